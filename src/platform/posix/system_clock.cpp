@@ -1,0 +1,27 @@
+#include <chrono>
+#include <thread>
+
+#include "platform/clock.h"
+
+namespace orlant {
+
+namespace {
+class SteadyClock : public Clock {
+public:
+    uint32_t tickMs() override {
+        auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    }
+    void sleepMs(uint32_t ms) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+};
+}  // namespace
+
+Clock& systemClock() {
+    static SteadyClock clock;
+    return clock;
+}
+
+}  // namespace orlant
