@@ -16,7 +16,11 @@ std::string speedText(uint32_t baud) {
 }  // namespace
 
 std::vector<std::string> ReadoutModel::display() const {
-    const std::string count = "(" + std::to_string(counts_.total()) + ")";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // a literal + std::string here.
+    std::string count = "(";
+    count += std::to_string(counts_.total());
+    count += ')';
     switch (state_) {
     case UnitState::Off: return {};
     case UnitState::Booting: return {"Orlant", "Starting ..."};
