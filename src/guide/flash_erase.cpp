@@ -13,45 +13,55 @@ bool EraseAnswerScanner::feed(const uint8_t* bytes, size_t count) {
     return false;
 }
 
-int AwaitEraseAnswer(RawContext& context) {
+EraseWait AwaitEraseAnswer(RawContext& context, const std::shared_ptr<SerialDevice>& device) {
     EraseAnswerScanner scanner;
     uint32_t start = context.clock.tickMs();
     uint8_t buffer[64];
-    while (context.state.ReceiveStopRequested == 0) {
+    for (;;) {
+        if (context.state.ReceiveStopRequested != 0) return EraseWait::Stopped;
+        // The receive thread tells of a loss at once; a port closed or
+        // changed by the operator shows in the handle.
+        if (context.pump.isLost(device) || context.port.handle() != device) return EraseWait::PortLost;
         uint32_t waited = context.clock.tickMs() - start;
-        if (waited >= ERASE_ANSWER_LIMIT_MS) return 0;
-        uint32_t slice = ERASE_ANSWER_LIMIT_MS - waited < 500 ? ERASE_ANSWER_LIMIT_MS - waited : 500;
-        size_t n = context.pump.takeRaw(buffer, sizeof buffer, slice);
-        if (scanner.feed(buffer, n)) return 1;
+        if (waited >= ERASE_ANSWER_LIMIT_MS) return EraseWait::TimedOut;
+        uint32_t left = ERASE_ANSWER_LIMIT_MS - waited;
+        size_t n = context.pump.takeRaw(buffer, sizeof buffer, left < ERASE_POLL_MS ? left : ERASE_POLL_MS);
+        if (scanner.feed(buffer, n)) return EraseWait::Answered;
     }
-    return 0;
 }
 
 namespace {
 
 void eraseFlash(RawContext context) {
     Window& window = context.window;
+    const auto device = context.port.handle();
     // A write that took one byte is followed by one of the other byte only.
-    size_t sent = WriteRaw(context, ERASE_REQUEST, sizeof ERASE_REQUEST, sizeof ERASE_REQUEST,
-                           [](size_t) {});
-    bool ok = false;
+    RawWriteResult written =
+        WriteRaw(context, ERASE_REQUEST, sizeof ERASE_REQUEST, sizeof ERASE_REQUEST, [](size_t) {});
+    EraseWait wait = EraseWait::Stopped;
+    if (written.end == RawEnd::Done) {
+        (void)device->drain();
+        LogMessage(window, 0, "Erasing user storage on flash ... (~50 sec.)");
+        wait = AwaitEraseAnswer(context, device);
+    }
+    bool ok = wait == EraseWait::Answered;
     std::string reason;
-    if (sent < sizeof ERASE_REQUEST) {
+    if (ok) {
+        LogMessage(window, 0, "Done erasing user storage.");
+    } else if (written.end == RawEnd::PortLost || written.end == RawEnd::NoPort ||
+               wait == EraseWait::PortLost) {
+        LogMessage(window, 0, "The erase was cut short: the port was lost.");
+        reason = "The erase did not complete: the port was lost.  Check the cable and the adapter, "
+                 "select the port again, then erase again.";
+    } else if (written.end != RawEnd::Done) {
         LogMessage(window, 0, "Unable to send the erase request: the port took no data for %u seconds.",
                    RAW_STALL_LIMIT_MS / 1000);
         reason = "The erase request could not be sent.  Check the cable and the selected port.";
     } else {
-        if (auto device = context.port.handle()) (void)device->drain();
-        LogMessage(window, 0, "Erasing user storage on flash ... (~50 sec.)");
-        ok = AwaitEraseAnswer(context) == 1;
-        if (ok) {
-            LogMessage(window, 0, "Done erasing user storage.");
-        } else {
-            LogMessage(window, 0, "The unit did not confirm the erase within %u seconds.",
-                       ERASE_ANSWER_LIMIT_MS / 1000);
-            reason = "The unit did not confirm the erase.  Check that it is on and cabled, then "
-                     "try again.";
-        }
+        LogMessage(window, 0, "The unit did not confirm the erase within %u seconds.",
+                   ERASE_ANSWER_LIMIT_MS / 1000);
+        reason = "The unit did not confirm the erase.  Check that it is on and cabled, then "
+                 "try again.";
     }
     context.pump.listenRaw(false);
     context.clock.sleepMs(100);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "guide/raw_operation.h"
 
@@ -29,8 +30,13 @@ private:
     bool afterSeven_ = false;
 };
 
-// Waits for the answer; 1 when it came, 0 when the time ran out or the
-// program is closing.
-int AwaitEraseAnswer(RawContext& context);
+// How long one look for the answer waits before the loss and stop flags
+// are checked again.
+constexpr uint32_t ERASE_POLL_MS = 500;
+
+enum class EraseWait { Answered, TimedOut, PortLost, Stopped };
+
+// Waits for the unit's answer on `device`, the port the request went out on.
+EraseWait AwaitEraseAnswer(RawContext& context, const std::shared_ptr<SerialDevice>& device);
 
 }  // namespace orlant

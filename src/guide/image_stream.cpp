@@ -29,19 +29,39 @@ void streamImage(RawContext context, ImageStream stream) {
     Window& window = context.window;
     LogMessage(window, 0, stream.isBootloader ? "Loading new bootloader ... "
                                               : "Loading new software version ... (~4 min.)");
-    size_t sent = WriteRaw(context, stream.bytes, stream.total, STREAM_PIECE, [&](size_t done) {
-        if (done > stream.total) return;
-        window.send([&] { context.strip.setPos(static_cast<uint32_t>(done / 1000)); });
-    });
-    bool ok = sent == stream.total;
+    RawWriteResult written =
+        WriteRaw(context, stream.bytes, stream.total, STREAM_PIECE, [&](size_t done) {
+            if (done > stream.total) return;
+            window.send([&] { context.strip.setPos(static_cast<uint32_t>(done / 1000)); });
+        });
+    bool ok = written.end == RawEnd::Done;
     std::string reason;
-    if (ok) {
+    switch (written.end) {
+    case RawEnd::Done:
         LogMessage(window, 0, "Done loading.");
-    } else {
+        break;
+    case RawEnd::Stopped:
+        LogMessage(window, 0, "Download stopped after %zu of %zu bytes: the program is closing.",
+                   written.sent, stream.total);
+        reason = "The download did not complete: the program was closed.";
+        break;
+    case RawEnd::Stalled:
         LogMessage(window, 0, "Download stopped after %zu of %zu bytes: the port took no data for %u seconds.",
-                   sent, stream.total, RAW_STALL_LIMIT_MS / 1000);
+                   written.sent, stream.total, RAW_STALL_LIMIT_MS / 1000);
         reason = "The download did not complete: the port stopped taking data.  Check the cable and "
                  "the selected port, then start the download again.";
+        break;
+    case RawEnd::PortLost:
+        LogMessage(window, 0, "Download stopped after %zu of %zu bytes: the port was lost.", written.sent,
+                   stream.total);
+        reason = "The download did not complete: the port was lost.  Check the cable and the adapter, "
+                 "select the port again, then start the download again.";
+        break;
+    case RawEnd::NoPort:
+        LogMessage(window, 0, "Download stopped: no com port is open.");
+        reason = "The download did not start: no com port is open.  Select the port the unit is "
+                 "connected to, then start the download again.";
+        break;
     }
     context.clock.sleepMs(100);
     // SetPortBaud waits for the image to leave the port before the change.

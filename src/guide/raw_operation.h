@@ -58,13 +58,28 @@ private:
     std::thread thread_;
 };
 
-// Writes all `n` bytes to whatever port is open, advancing past what each
-// write takes. Gives up when nothing has been taken for RAW_STALL_LIMIT_MS
-// or the program is closing. `progress` runs after each write that took
-// something, with the total so far. Returns how many bytes were written.
+// How a raw write ended.
+enum class RawEnd {
+    Done,      // every byte was taken
+    Stalled,   // the port took nothing for RAW_STALL_LIMIT_MS
+    PortLost,  // the port went away (or was closed) under the operation
+    NoPort,    // no port was open to begin with
+    Stopped,   // the program is closing
+};
+
+struct RawWriteResult {
+    size_t sent = 0;
+    RawEnd end = RawEnd::Done;
+};
+
+// Writes all `n` bytes to the port open when it starts, advancing past what
+// each write takes. Ends early when nothing has been taken for
+// RAW_STALL_LIMIT_MS, when that port is no longer the open one (lost or
+// closed), or when the program is closing. `progress` runs after each write
+// that took something, with the total so far.
 template <typename Progress>
-size_t WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, size_t piece,
-                Progress&& progress);
+RawWriteResult WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, size_t piece,
+                        Progress&& progress);
 
 // Posts the end of a raw operation; a failure carries its reason.
 void PostRawDone(Window& window, bool ok, const std::string& reason);
@@ -79,24 +94,43 @@ void HandleRawDone(Window& window, AppState& state, ProgressStrip& strip,
 // ---------------------------------------------------------------------------
 
 template <typename Progress>
-size_t WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, size_t piece,
-                Progress&& progress) {
-    size_t done = 0;
+RawWriteResult WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, size_t piece,
+                        Progress&& progress) {
+    RawWriteResult result;
+    // The operation belongs to the port it started on: after a loss the
+    // operator may open another one, which must not get the rest of it.
+    const auto device = context.port.handle();
+    if (!device) {
+        result.end = RawEnd::NoPort;
+        return result;
+    }
     uint32_t lastProgress = context.clock.tickMs();
-    while (done < n && context.state.ReceiveStopRequested == 0) {
-        size_t ask = n - done < piece ? n - done : piece;
-        auto device = context.port.handle();
-        size_t took = device ? device->write(bytes + done, ask).count : 0;
+    // Each pass is bounded: a write comes back within SERIAL_WRITE_WAIT_MS
+    // even when the port takes nothing, so the stall limit is always seen.
+    while (result.sent < n) {
+        if (context.state.ReceiveStopRequested != 0) {
+            result.end = RawEnd::Stopped;
+            return result;
+        }
+        if (context.pump.isLost(device) || context.port.handle() != device) {
+            result.end = RawEnd::PortLost;
+            return result;
+        }
+        size_t ask = n - result.sent < piece ? n - result.sent : piece;
+        size_t took = device->write(bytes + result.sent, ask).count;
         if (took > 0) {
-            done += took;
+            result.sent += took;
             lastProgress = context.clock.tickMs();
-            progress(done);
+            progress(result.sent);
             continue;
         }
-        if (context.clock.tickMs() - lastProgress >= RAW_STALL_LIMIT_MS) break;
+        if (context.clock.tickMs() - lastProgress >= RAW_STALL_LIMIT_MS) {
+            result.end = RawEnd::Stalled;
+            return result;
+        }
         context.clock.sleepMs(RAW_RETRY_PAUSE_MS);
     }
-    return done;
+    return result;
 }
 
 }  // namespace orlant

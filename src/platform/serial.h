@@ -37,6 +37,12 @@ struct LineSettings {
 
 enum class ModemStatus { CtsOn, CtsOff, Unreadable };
 
+// The longest a write waits for the driver to take more bytes. A unit that
+// holds the line (or a far end that never reads) must not keep a writer
+// inside the driver for ever: the writer gets back what was taken and
+// decides itself how long to keep trying.
+constexpr uint32_t SERIAL_WRITE_WAIT_MS = 1000;
+
 struct WaitOutcome {
     enum Kind {
         Received,  // bytes are queued
@@ -71,8 +77,9 @@ public:
     virtual size_t queued() = 0;
     // Reads at most `max` of the bytes already queued; never waits.
     virtual size_t readQueued(uint8_t* buffer, size_t max) = 0;
-    // Blocks until the driver has taken all `n` bytes, the device fails or
-    // it is closed. Returns how many it took.
+    // Blocks until the driver has taken all `n` bytes, the device fails, it
+    // is closed, or the driver took nothing for SERIAL_WRITE_WAIT_MS.
+    // Returns how many it took (possibly none) and why not all.
     virtual IoCount write(const uint8_t* bytes, size_t n) = 0;
     // Blocks until every byte written has left the port (or close/failure).
     virtual SysError drain() = 0;

@@ -45,12 +45,12 @@ int ReceivePump::run() {
                 if (port_.handle() == device && !stopping()) {
                     window_.send([this] { window_.beep(); });
                     lost = device;
-                    window_.post(PostedMessage(MSG_PORT_LOST, 0, 0, device));
+                    reportLost(device);
                 }
                 break;
             case WaitOutcome::Lost:
                 lost = device;
-                window_.post(PostedMessage(MSG_PORT_LOST, 0, 0, device));
+                reportLost(device);
                 break;
             }
             if (stopping()) return 1;
@@ -82,15 +82,32 @@ void ReceivePump::deliver(const uint8_t* bytes, size_t count) {
     if (receiver_ != nullptr) receiver_->receiveBytes(bytes, count);
 }
 
+void ReceivePump::reportLost(const std::shared_ptr<SerialDevice>& device) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        rawLost_ = true;
+        lostDevice_ = device;
+        wake_.notify_all();
+    }
+    window_.post(PostedMessage(MSG_PORT_LOST, 0, 0, device));
+}
+
 void ReceivePump::listenRaw(bool on) {
     std::lock_guard<std::mutex> hold(lock_);
     listening_ = on;
+    rawLost_ = false;
     raw_.clear();
+}
+
+bool ReceivePump::isLost(const std::shared_ptr<SerialDevice>& device) {
+    std::lock_guard<std::mutex> hold(lock_);
+    // Same object: the caller's reference keeps its address from being reused.
+    return device && !lostDevice_.owner_before(device) && !device.owner_before(lostDevice_);
 }
 
 size_t ReceivePump::takeRaw(uint8_t* buffer, size_t max, uint32_t ms) {
     std::unique_lock<std::mutex> hold(lock_);
-    clock_.waitFor(hold, wake_, ms, [this] { return !raw_.empty(); });
+    clock_.waitFor(hold, wake_, ms, [this] { return !raw_.empty() || rawLost_; });
     size_t n = std::min(max, raw_.size());
     std::copy_n(raw_.begin(), n, buffer);
     raw_.erase(raw_.begin(), raw_.begin() + static_cast<std::ptrdiff_t>(n));

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -47,12 +48,19 @@ public:
 
     // A raw operation takes the received bytes for itself while listening.
     void listenRaw(bool on);
-    // Waits up to `ms` for raw bytes; returns how many were taken.
+    // Waits up to `ms` for raw bytes; returns how many were taken. Ends
+    // early, with what there is, when a port is lost while listening.
     size_t takeRaw(uint8_t* buffer, size_t max, uint32_t ms);
+    // Whether this thread has found `device` gone. Told at once, before the
+    // window thread has closed it: a raw operation stops on it.
+    bool isLost(const std::shared_ptr<SerialDevice>& device);
 
 private:
     void drainReceived(SerialDevice& device);
     void deliver(const uint8_t* bytes, size_t count);
+    // Tells the window, and a raw operation waiting for the unit, that
+    // `device` went away.
+    void reportLost(const std::shared_ptr<SerialDevice>& device);
 
     Window& window_;
     Clock& clock_;
@@ -64,6 +72,8 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;  // idle pause and raw listeners
     bool listening_ = false;
+    bool rawLost_ = false;                  // a loss since listenRaw()
+    std::weak_ptr<SerialDevice> lostDevice_;  // the last device found gone
     std::deque<uint8_t> raw_;
 };
 

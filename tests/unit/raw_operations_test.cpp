@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "app/ids.h"
 #include "guide/flash_erase.h"
@@ -161,8 +163,36 @@ TEST_F(RawTest, AStreamWithNoPortEndsAsFailed) {
     shell.onCommand(ID_STREAM_38400);
     ASSERT_TRUE(finish());
     EXPECT_EQ(shell.state().rawBusy, 0);
+    EXPECT_EQ(window.log.back(), "Download stopped: no com port is open.");
     EXPECT_EQ(window.boxes.size(), 1u);
     EXPECT_NE(shell.state().guide.step, STEP_FINISHING);
+    // Only the pause before the speed goes back: no retries for the stall limit.
+    const auto pauses = clock.sleeps();
+    EXPECT_LE(std::count(pauses.begin(), pauses.end(), RAW_RETRY_PAUSE_MS), 1);
+}
+
+TEST_F(RawTest, AStreamWhosePortIsLostEndsAtOnceAndSendsNothingToTheNextPort) {
+    com1->writesBeforeStall = 2;
+    // The adapter is unplugged once the port has stopped taking data; the
+    // worker's pause lasts until the receive thread has told of it.
+    bool unplugged = false;
+    clock.onSleep = [&](uint32_t) {
+        if (unplugged || com1->writeSizes().size() != 3) return;
+        unplugged = true;
+        com1->failNextWait(WaitOutcome::Lost);
+        for (int i = 0; i < 5000 && window.pendingPosts() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    shell.onCommand(ID_STREAM_38400);
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(window.log.back(), "Download stopped after 32768 of 250000 bytes: the port was lost.");
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_NE(window.boxes[0].text.find("the port was lost"), std::string::npos);
+    EXPECT_FALSE(shell.port().isOpen());
+    // It stopped on the loss, not after retrying until the stall limit.
+    EXPECT_LE(com1->writeSizes().size(), 4u);
+    EXPECT_EQ(com1->written().size(), 32768u);
 }
 
 TEST(EraseAnswer, FoundWhereverItStarts) {
@@ -221,6 +251,24 @@ TEST_F(RawTest, AnEraseRequestCutInHalfSendsOnlyTheMissingByte) {
     EXPECT_EQ(com1->written(), (std::vector<uint8_t>{7, 6}));
     com1->receive({7, 6});
     ASSERT_TRUE(finish());
+}
+
+TEST_F(RawTest, AnEraseWhosePortIsLostEndsAtOnce) {
+    clock.holdTime = true;  // the unit would take its time; it is unplugged instead
+    window.boxAnswers = {BoxAnswer::Ok};
+    shell.state().guide.step = STEP_CHOOSE_IMAGE;
+    shell.onCommand(ID_ERASE_FLASH);
+    ASSERT_TRUE(window.pumpUntil([&] { return window.log.size() == 1; }));
+    com1->failNextWait(WaitOutcome::Lost);
+    ASSERT_TRUE(finish());
+    EXPECT_TRUE(logHas("Device Com1 stopped responding and was closed (cable or adapter removed?).  "
+                       "Select the port again."));
+    EXPECT_EQ(window.log.back(), "The erase was cut short: the port was lost.");
+    ASSERT_EQ(window.boxes.size(), 2u);  // the question, then the failure
+    EXPECT_EQ(window.boxes[1].icon, BoxIcon::Error);
+    EXPECT_NE(window.boxes[1].text.find("the port was lost"), std::string::npos);
+    EXPECT_EQ(shell.state().guide.step, STEP_CHOOSE_IMAGE);
+    EXPECT_EQ(shell.state().rawBusy, 0);
 }
 
 TEST_F(RawTest, AnEraseWithoutAnswerOrPortFailsClearly) {

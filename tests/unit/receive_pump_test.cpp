@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <numeric>
 
@@ -33,11 +35,24 @@ private:
     FakeWindow& window_;
 };
 
+// Keeps the ids of the messages posted to the window, in the order the
+// window delivered them: without a procedure the window drops them unseen.
+class PostedIds : public WindowProcedure {
+public:
+    void onPaint() override {}
+    void onSize(int, int, int) override {}
+    void onTimer() override {}
+    void onCommand(int) override {}
+    void onMessage(const PostedMessage& message) override { ids.push_back(message.id); }
+    std::vector<uint32_t> ids;  // window thread (the test) only
+};
+
 class ReceivePumpTest : public ::testing::Test {
 protected:
     ReceivePumpTest() {
         port.set(device, 1);
         pump.setReceiver(&receiver);
+        window.attach(&posted);
     }
     ~ReceivePumpTest() override {
         state.ReceiveStopRequested = 1;
@@ -51,6 +66,7 @@ protected:
     }
 
     FakeWindow window;
+    PostedIds posted;
     ManualClock clock;
     AppState state;
     SerialPort port;
@@ -92,10 +108,29 @@ TEST_F(ReceivePumpTest, AFailingPortBeepsOnceAndIsHandedToTheWindow) {
     device->failNextWait(WaitOutcome::Failed);
     device->failNextWait(WaitOutcome::Failed);
     pump.start();
-    ASSERT_TRUE(window.pumpUntil([&] { return window.pendingPosts() == 1; }));
+    ASSERT_TRUE(window.pumpUntil([&] { return !posted.ids.empty(); }));
     window.pumpUntil([] { return false; }, 200);  // give it time to misbehave
+    EXPECT_EQ(posted.ids, std::vector<uint32_t>{MSG_PORT_LOST});
     EXPECT_EQ(window.beeps, 1);
     EXPECT_EQ(device->waits(), 1);  // it does not spin on the failed port
+}
+
+TEST_F(ReceivePumpTest, ALossEndsARawListenersWaitAtOnce) {
+    clock.holdTime = true;  // no answer ever comes; only the loss can end the wait
+    pump.listenRaw(true);
+    pump.start();
+    uint8_t got[4] = {};
+    auto taking = std::async(std::launch::async, [&] {
+        size_t n = 0;
+        while (!pump.isLost(device)) n += pump.takeRaw(got, sizeof got, 500);
+        return n;
+    });
+    device->failNextWait(WaitOutcome::Lost);
+    ASSERT_EQ(taking.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(taking.get(), 0u);
+    ASSERT_TRUE(window.pumpUntil([&] { return !posted.ids.empty(); }));
+    EXPECT_EQ(posted.ids, std::vector<uint32_t>{MSG_PORT_LOST});
+    EXPECT_FALSE(pump.isLost(std::make_shared<FakeDevice>()));
 }
 
 TEST_F(ReceivePumpTest, ARawListenerTakesTheBytesInsteadOfTheReceiver) {

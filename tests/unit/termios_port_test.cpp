@@ -18,8 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ids.h"
+#include "app/shell.h"
+#include "guide/raw_operation.h"
 #include "platform/posix/posix_ports.h"
 #include "platform/posix/termios_settings.h"
+#include "support/fake_serial.h"
+#include "support/fake_window.h"
+#include "support/manual_clock.h"
+#include "support/memory_resources.h"
+#include "support/shell_fixture.h"
 
 namespace orlant {
 namespace {
@@ -473,6 +481,65 @@ TEST_F(TermiosPortTest, AWriteToAVanishedFarEndFails) {
     const IoCount written = device->write(sent.data(), sent.size());
     EXPECT_TRUE(written.error.isError());
     EXPECT_EQ(device->waitReceived().kind, WaitOutcome::Lost);
+}
+
+// --- a far end that never reads ---------------------------------------------
+
+TEST_F(TermiosPortTest, AWriteNobodyReadsComesBackWithWhatTheDriverTook) {
+    auto device = openConfigured();
+    ASSERT_TRUE(device);
+    const std::vector<uint8_t> sent = pattern(1 << 20);
+    auto writing = std::async(std::launch::async,
+                              [&] { return device->write(sent.data(), sent.size()); });
+    ASSERT_TRUE(ready(writing)) << "the write waited for room for ever";
+    const IoCount first = writing.get();
+    EXPECT_GT(first.count, 0u);  // the driver's buffer took its fill
+    EXPECT_LT(first.count, sent.size());
+    EXPECT_TRUE(first.error.isError());
+    // With the buffer full, the next write takes nothing and still returns.
+    writing = std::async(std::launch::async, [&] { return device->write(sent.data(), sent.size()); });
+    ASSERT_TRUE(ready(writing));
+    const IoCount second = writing.get();
+    EXPECT_EQ(second.count, 0u);
+    EXPECT_TRUE(second.error.isError());
+}
+
+// The whole stream through the shell: the unit (the master side) holds the
+// line and never reads. The stream must end as stalled, free the port for
+// the next operation and leave the speed at 38400. The manual clock jumps
+// ahead on each of the worker's pauses, so the stall limit passes after a
+// few bounded writes instead of ten real seconds.
+TEST_F(TermiosPortTest, AStreamToAUnitThatNeverReadsEndsAsStalled) {
+    test::FakeWindow window;
+    test::ManualClock clock;
+    test::RecordingDesktop desktop;
+    test::MemorySettings settings;
+    test::MemoryResources resources;
+    clock.onSleep = [&clock](uint32_t ms) {
+        if (ms == RAW_RETRY_PAUSE_MS) clock.advance(RAW_STALL_LIMIT_MS / 2);
+    };
+    {
+        Shell shell{Services{window, clock, desktop, *ports, settings, resources}};
+        window.attach(&shell);
+        shell.start();
+        window.pump();
+        ASSERT_TRUE(shell.port().isOpen());
+        window.log.clear();
+        shell.onCommand(ID_STREAM_38400);
+        ASSERT_TRUE(window.pumpUntil([&] { return !window.boxes.empty(); }, 60000))
+            << "the stream never ended";
+        EXPECT_EQ(shell.state().rawBusy, 0);
+        ASSERT_EQ(window.log.size(), 2u);
+        EXPECT_EQ(window.log[0], "Loading new software version ... (~4 min.)");
+        EXPECT_EQ(window.log[1].rfind("Download stopped after ", 0), 0u) << window.log[1];
+        EXPECT_NE(window.log[1].find("the port took no data for 10 seconds."), std::string::npos);
+        EXPECT_EQ(window.boxes[0].icon, BoxIcon::Error);
+        EXPECT_FALSE(window.stripShown);
+        ASSERT_TRUE(shell.port().isOpen());
+        EXPECT_EQ(shell.port().handle()->settings().baud, 38400u);
+        window.close();
+        shell.teardown();
+    }
 }
 
 }  // namespace

@@ -188,10 +188,13 @@ size_t TermiosDevice::readQueued(uint8_t* buffer, size_t max) {
     }
 }
 
-SysError TermiosDevice::awaitWritable(int fd) {
+SysError TermiosDevice::awaitWritable(int fd, SteadyClock::time_point deadline) {
     for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0) return SysError(ETIMEDOUT);
         pollfd fds[2] = {{closeFd_, POLLIN, 0}, {fd, POLLOUT, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        const int ready = poll(fds, 2, static_cast<int>(left.count()));
+        if (ready < 0) {
             if (errno == EINTR) continue;
             return SysError(static_cast<uint32_t>(errno));
         }
@@ -211,17 +214,20 @@ IoCount TermiosDevice::write(const uint8_t* bytes, size_t n) {
         result.error = SysError(EBADF);
         return result;
     }
-    // Each pass either moves bytes into the driver or waits for room.
+    // Each pass either moves bytes into the driver or waits for room; the
+    // wait is counted from the last bytes the driver took.
+    auto deadline = SteadyClock::now() + std::chrono::milliseconds(SERIAL_WRITE_WAIT_MS);
     while (result.count < n) {
         const ssize_t put = ::write(use.fd, bytes + result.count, n - result.count);
         if (put > 0) {
             result.count += static_cast<size_t>(put);
+            deadline = SteadyClock::now() + std::chrono::milliseconds(SERIAL_WRITE_WAIT_MS);
             continue;
         }
         const int err = put < 0 ? errno : EIO;
         if (err == EINTR) continue;
         if (err == EAGAIN) {
-            result.error = awaitWritable(use.fd);
+            result.error = awaitWritable(use.fd, deadline);
             if (result.error.isError()) break;
             continue;
         }

@@ -7,6 +7,9 @@
 //   descriptor together with two event descriptors: `wakeFd_`, which wake()
 //   signals and the next wait consumes, and `closeFd_`, which close()
 //   signals once and for good.
+// - A write waits for room at most SERIAL_WRITE_WAIT_MS after the driver
+//   last took bytes, then returns what it wrote: the caller decides whether
+//   a unit that takes nothing is stalled.
 // - Every call that touches the descriptor holds `fdLock_` shared for the
 //   whole call, its poll() included. close() first signals `closeFd_`, so
 //   every such poll() returns, then takes the lock exclusively and closes
@@ -20,6 +23,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -65,7 +69,8 @@ private:
     class Use;
 
     size_t queuedOn(int fd);
-    SysError awaitWritable(int fd);
+    // Waits for room to write until `deadline`, then fails with ETIMEDOUT.
+    SysError awaitWritable(int fd, std::chrono::steady_clock::time_point deadline);
     SysError drainOn(int fd);
     // Remembers that the device went away when `err` says so.
     void noteFailure(int err);
