@@ -174,19 +174,20 @@ TEST_F(RawTest, AStreamWithNoPortEndsAsFailed) {
 TEST_F(RawTest, AStreamWhosePortIsLostEndsAtOnceAndSendsNothingToTheNextPort) {
     com1->writesBeforeStall = 2;
     // The adapter is unplugged once the port has stopped taking data; the
-    // worker's pause lasts until the receive thread has told of it.
+    // worker's pause lasts until the window has closed the lost port, as a
+    // real pause would (the manual clock does not wait).
     bool unplugged = false;
     clock.onSleep = [&](uint32_t) {
         if (unplugged || com1->writeSizes().size() != 3) return;
         unplugged = true;
         com1->failNextWait(WaitOutcome::Lost);
-        for (int i = 0; i < 5000 && window.pendingPosts() == 0; ++i) {
+        for (int i = 0; i < 1000 && !com1->closed(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
     shell.onCommand(ID_STREAM_38400);
     ASSERT_TRUE(finish());
-    EXPECT_EQ(window.log.back(), "Download stopped after 32768 of 250000 bytes: the port was lost.");
+    EXPECT_TRUE(logHas("Download stopped after 32768 of 250000 bytes: the port was lost."));
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_NE(window.boxes[0].text.find("the port was lost"), std::string::npos);
     EXPECT_FALSE(shell.port().isOpen());
@@ -261,9 +262,11 @@ TEST_F(RawTest, AnEraseWhosePortIsLostEndsAtOnce) {
     ASSERT_TRUE(window.pumpUntil([&] { return window.log.size() == 1; }));
     com1->failNextWait(WaitOutcome::Lost);
     ASSERT_TRUE(finish());
+    // The window's line about the port and the worker's about the erase
+    // come from two threads, in either order.
     EXPECT_TRUE(logHas("Device Com1 stopped responding and was closed (cable or adapter removed?).  "
                        "Select the port again."));
-    EXPECT_EQ(window.log.back(), "The erase was cut short: the port was lost.");
+    EXPECT_TRUE(logHas("The erase was cut short: the port was lost."));
     ASSERT_EQ(window.boxes.size(), 2u);  // the question, then the failure
     EXPECT_EQ(window.boxes[1].icon, BoxIcon::Error);
     EXPECT_NE(window.boxes[1].text.find("the port was lost"), std::string::npos);
