@@ -1,20 +1,28 @@
 // The settings file: the outcomes the remembered port relies on, as one
 // table, then corrupt files, places that cannot be written, and rewrites
 // that must keep what a person put in the file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/port_selection.h"
 #include "platform/posix/ini_document.h"
+#include "platform/posix/posix_ports.h"
 #include "platform/posix/settings_file.h"
+#include "support/fake_window.h"
 
 namespace orlant {
 namespace {
@@ -140,6 +148,9 @@ TEST_F(SettingsFileTest, WritingAValueNeedsTheKeyAndASafeName) {
     EXPECT_EQ(contents(), kHeader);
 }
 
+// No settings text at all, or a file whose key may stand in a line that
+// cannot be placed in any section: nothing of the key is usable, and the
+// program must not add a second copy of a section the user wrote.
 TEST_F(SettingsFileTest, ACorruptFileFailsEveryCallWithWhereAndWhy) {
     struct Case {
         std::string file;
@@ -147,20 +158,12 @@ TEST_F(SettingsFileTest, ACorruptFileFailsEveryCallWithWhereAndWhy) {
     };
     const Case cases[] = {
         {"PortId=1\n", "1: \"PortId\" stands before any [KEY] line"},
-        {kHeader + "PortId=abc\n", "2: the value of \"PortId\" is not a number: \"abc\""},
-        {kHeader + "PortId=4294967296\n", "2: the value of \"PortId\" is not a number"},
-        {kHeader + "PortId=\n", "2: the value of \"PortId\" is not a number: \"\""},
-        {kHeader + "PortId=0x3\n", "2: the value of \"PortId\" is not a number"},
-        {kHeader + "just words\n", "2: expected NAME=VALUE or [KEY], found \"just words\""},
+        {"just words\n", "1: expected NAME=VALUE or [KEY], found \"just words\""},
         {"[" + kKey + "\nPortId=1\n", "1: a section must be written [KEY]"},
         {"[]\n", "1: a section must be written [KEY]"},
-        {kHeader + "PortId=1\nPortId=2\n", "3: \"PortId\" is given twice"},
-        {kHeader + "\n" + kHeader, "3: [" + kKey + "] appears twice"},
+        {"[SOFTWARE\\Other]\n[ \n" + kHeader.substr(1), "2: a section must be written [KEY]"},
         {std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "1: unreadable characters"},
         {kHeader + "PortId=1\n\x01\x02\n", "3: unreadable characters"},
-        {"[" + kDevicesKey + "]\nPort1=/dev/ttyUSB0\n", "2: expected ComN=PATH"},
-        {"[" + kDevicesKey + "]\nCom0=/dev/ttyUSB0\n", "2: expected ComN=PATH"},
-        {"[" + kDevicesKey + "]\nCom2=\n", "2: \"Com2\" names no device"},
         {std::string(70000, '#'), " too large for a settings file"},
     };
     for (const Case& c : cases) {
@@ -181,6 +184,265 @@ TEST_F(SettingsFileTest, ACorruptFileFailsEveryCallWithWhereAndWhy) {
         EXPECT_TRUE(paths.empty());
         EXPECT_TRUE(error.isError());
         EXPECT_EQ(contents(), c.file) << "a corrupt file is never rewritten";
+    }
+}
+
+// A faulty value costs that value only: the key opens, the device paths
+// beside it are used, reading it says where and why, and the program's next
+// write replaces it and keeps every other line as written.
+TEST_F(SettingsFileTest, AFaultyValueFailsOnlyItselfAndTheNextWriteReplacesIt) {
+    const std::string devices = "\n[" + kDevicesKey + "]\nCom1=/dev/ttyUSB0\n";
+    struct Case {
+        std::string lines;      // the key's lines after its header
+        std::string reason;     // after "<path>:"; empty: PortId reads as 2
+        std::string rewritten;  // the key's lines once 3 is written
+    };
+    const Case cases[] = {
+        {"PortId=abc\n", "2: the value of \"PortId\" is not a number: \"abc\"", "PortId=3\n"},
+        {"Other=1\nPortId=4294967296\n",
+         "3: the value of \"PortId\" is not a number: \"4294967296\"", "Other=1\nPortId=3\n"},
+        {"PortId=\n", "2: the value of \"PortId\" is not a number: \"\"", "PortId=3\n"},
+        {"PortId=0x3\n", "2: the value of \"PortId\" is not a number: \"0x3\"", "PortId=3\n"},
+        {"# mine\nPortId=abc\nPortId=2\n", "3: the value of \"PortId\" is not a number: \"abc\"",
+         "# mine\nPortId=3\nPortId=2\n"},
+        {"just words\n", "2: expected NAME=VALUE or [KEY], found \"just words\"",
+         "PortId=3\njust words\n"},
+        {"PortId=2\nPortId=abc\n", "", "PortId=3\nPortId=abc\n"},  // the first one counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string file = kHeader + c.lines + devices;
+        put(file);
+        SettingsFile settings(path);
+        SysError error;
+        EXPECT_TRUE(settings.openKey(kKey, error)) << error.text();
+        EXPECT_TRUE(settings.createKey(kKey, error)) << error.text();
+        uint32_t value = 0;
+        const bool read = settings.readValue(kKey, kName, value, error);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(read) << error.text();
+            EXPECT_EQ(value, 2u);
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(error.reason, path + ":" + c.reason);
+        }
+        std::vector<std::string> problems;
+        EXPECT_EQ(settings.devicePaths(error, problems),
+                  (std::map<int, std::string>{{1, "/dev/ttyUSB0"}}));
+        EXPECT_FALSE(error.isError()) << error.text();
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(contents(), file) << "reading must not change the file";
+
+        ASSERT_TRUE(settings.writeValue(kKey, kName, 3, error)) << error.text();
+        EXPECT_EQ(contents(), kHeader + c.rewritten + devices);
+        ASSERT_TRUE(settings.readValue(kKey, kName, value, error)) << error.text();
+        EXPECT_EQ(value, 3u);
+    }
+}
+
+// Each faulty line of the devices section is reported and the good ones are
+// used. A line that stands in no section may be a device line that lost its
+// header, so it is reported too; a section written twice is read as one.
+TEST_F(SettingsFileTest, FaultyDeviceLinesAreReportedAndTheGoodOnesUsed) {
+    const std::string devicesHeader = "[" + kDevicesKey + "]\n";
+    put(kHeader + "PortId=2\n" +          // lines 1-2
+        devicesHeader +                   // 3
+        "Com1=/dev/ttyUSB0\n"             // 4
+        "COM2=/dev/ttyUSB1\n"             // 5
+        "Com0=/dev/ttyUSB2\n"             // 6
+        "Com3=\n"                         // 7
+        "Com1=/dev/ttyACM0\n"             // 8
+        "/dev/ttyUSB3\n" +                // 9
+        devicesHeader +                   // 10
+        "Com4 = /dev/serial/by-id/usb-FTDI_a=b\n");
+    SettingsFile settings(path);
+    SysError error;
+    std::vector<std::string> problems;
+    EXPECT_EQ(settings.devicePaths(error, problems),
+              (std::map<int, std::string>{{1, "/dev/ttyUSB0"},
+                                          {4, "/dev/serial/by-id/usb-FTDI_a=b"}}));
+    EXPECT_FALSE(error.isError()) << error.text();
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            path + ":5: expected ComN=PATH, found \"COM2=/dev/ttyUSB1\"",
+                            path + ":6: expected ComN=PATH, found \"Com0=/dev/ttyUSB2\"",
+                            path + ":7: \"Com3\" names no device",
+                            path + ":8: \"Com1\" is given twice in [" + kDevicesKey + "]",
+                            path + ":9: expected NAME=VALUE or [KEY], found \"/dev/ttyUSB3\"",
+                        }));
+    uint32_t value = 0;
+    ASSERT_TRUE(settings.readValue(kKey, kName, value, error)) << error.text();
+    EXPECT_EQ(value, 2u);
+
+    put("Com2=/dev/ttyUSB1\n" + devicesHeader + "Com1=/dev/ttyUSB0\n");
+    EXPECT_EQ(settings.devicePaths(error, problems),
+              (std::map<int, std::string>{{1, "/dev/ttyUSB0"}}));
+    EXPECT_FALSE(error.isError()) << error.text();
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            path + ":1: \"Com2\" stands before any [KEY] line"}));
+}
+
+// Runs `call` on a thread of its own. One that has not returned after a few
+// seconds waits in open() on the FIFO `fifo`: that fails the test, and a
+// writer opening the FIFO frees it, so a regression cannot hang the suite.
+void returnsWithoutWaiting(const std::string& fifo, const std::function<void()>& call) {
+    std::promise<void> done;
+    std::future<void> returned = done.get_future();
+    std::thread worker([&] {
+        call();
+        done.set_value();
+    });
+    if (returned.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "a call waited on the FIFO " << fifo << " instead of refusing it";
+        for (int i = 0; i < 200; ++i) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            const auto freed = returned.wait_for(std::chrono::milliseconds(50));
+            if (freed == std::future_status::ready) break;
+        }
+    }
+    worker.join();
+}
+
+// A settings file that cannot be read at all: every call fails, the reason
+// names the file, the system's code stays (ENOENT alone means a first
+// start), nothing waits, and nothing replaces what is there.
+TEST_F(SettingsFileTest, AFileThatCannotBeReadNamesItselfAndNeverWaits) {
+    enum Kind { Directory, Fifo, DeviceNode, Unreadable };
+    struct Case {
+        const char* what;
+        Kind kind;
+        uint32_t code;
+        std::string reason;  // after "<path>: "
+    };
+    const std::string notRegular =
+        "not a regular file; move it away, and the program starts a new settings file there";
+    const Case cases[] = {
+        {"a directory", Directory, EISDIR, "Is a directory"},
+        {"a FIFO", Fifo, 0, notRegular},
+        {"a device node", DeviceNode, 0, notRegular},
+        {"no permission", Unreadable, EACCES, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Root reads whatever the mode says.
+        if (c.kind == Unreadable && geteuid() == 0) continue;
+        fs::remove_all(fs::path(path).parent_path());
+        fs::create_directories(fs::path(path).parent_path());
+        std::string where = path;
+        switch (c.kind) {
+        case Directory: fs::create_directory(path); break;
+        case Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+        case DeviceNode: where = "/dev/null"; break;
+        case Unreadable:
+            put(kHeader + "PortId=2\n");
+            fs::permissions(path, fs::perms::none);
+            break;
+        }
+        const fs::file_type type = fs::status(where).type();
+        SettingsFile settings(where);
+        returnsWithoutWaiting(where, [&] {
+            SysError error;
+            uint32_t value = 0;
+            const auto failsNamingTheFile = [&](bool ok) {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(error.code, c.code);
+                EXPECT_EQ(error.reason, where + ": " + c.reason);
+            };
+            failsNamingTheFile(settings.openKey(kKey, error));
+            failsNamingTheFile(settings.createKey(kKey, error));
+            failsNamingTheFile(settings.readValue(kKey, kName, value, error));
+            failsNamingTheFile(settings.writeValue(kKey, kName, 3, error));
+            std::vector<std::string> problems;
+            EXPECT_TRUE(settings.devicePaths(error, problems).empty());
+            failsNamingTheFile(false);
+        });
+        EXPECT_EQ(fs::status(where).type(), type) << "it must never be replaced";
+        if (c.kind == Unreadable) {
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
+
+    fs::remove_all(fs::path(path).parent_path());
+    SettingsFile missing(path);
+    SysError error;
+    EXPECT_FALSE(missing.openKey(kKey, error));
+    EXPECT_EQ(error.code, uint32_t{ENOENT});
+    EXPECT_EQ(error.reason, "") << "a first start has nothing to report";
+}
+
+// What the operator reads in the log at start-up over the real file: the
+// failed read names the file and line, the program goes on with COM1, and
+// choosing a port writes a good value over the faulty one.
+TEST_F(SettingsFileTest, TheRememberedPortSaysWhichFileFailed) {
+    const std::string devices = "[" + kDevicesKey + "]\nCom1=/dev/ttyUSB0\n";
+    put(kHeader + "PortId=abc\n" + devices);
+    SettingsFile settings(path);
+    test::FakeWindow window;
+    EXPECT_EQ(ReadPortId(window, settings), 0u);
+    EXPECT_EQ(window.log, (std::vector<std::string>{
+                              "RegQueryValueEx failed.",
+                              path + ":2: the value of \"PortId\" is not a number: \"abc\""}));
+    EXPECT_EQ(contents(), kHeader + "PortId=abc\n" + devices);
+    EXPECT_EQ(WritePortId(window, settings, 2), 2u);
+    EXPECT_EQ(contents(), kHeader + "PortId=2\n" + devices);
+
+    fs::remove(path);
+    fs::create_directory(path);
+    window.log.clear();
+    EXPECT_EQ(ReadPortId(window, settings), 0u);
+    EXPECT_EQ(window.log,
+              (std::vector<std::string>{"RegQueryValueEx failed.", path + ": Is a directory"}));
+}
+
+// A COM number with no path of its own is /dev/ttyS<N-1> on a first start,
+// but never while the settings file, which may name its device, cannot be
+// read whole: on a PC with a built-in port that guess opens the wrong
+// device. No ttyS device is opened here.
+TEST_F(SettingsFileTest, PortsGuessADeviceOnlyWhenTheFileIsReadWhole) {
+    SettingsFile settings(path);
+    SysError error;
+    std::vector<std::string> problems;
+    PortPaths paths = settings.devicePaths(error, problems);
+    ASSERT_FALSE(error.isError());
+    ASSERT_TRUE(problems.empty());
+    const PosixPorts firstStart({}, paths);
+    EXPECT_EQ(firstStart.devicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(firstStart.describe(2), "/dev/ttyS1");
+
+    struct Case {
+        const char* what;
+        std::string problem;  // as the program passes it on
+    };
+    fs::create_directories(path);
+    paths = settings.devicePaths(error, problems);
+    ASSERT_TRUE(error.isError());
+    const std::string unreadable = error.text();
+    EXPECT_EQ(unreadable, path + ": Is a directory");
+    fs::remove(path);
+    put("[" + kDevicesKey + "]\nCom2=/dev/ttyACM1\nCOM1=/dev/ttyUSB0\n");
+    const PortPaths goodLines = settings.devicePaths(error, problems);
+    ASSERT_FALSE(error.isError());
+    ASSERT_EQ(problems.size(), 1u);
+    const Case cases[] = {
+        {"unreadable", unreadable},
+        {"a faulty device line", problems[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PosixPorts ports({{3, "/dev/ttyUSB3"}}, goodLines, c.problem);
+        EXPECT_EQ(ports.devicePath(2), "/dev/ttyACM1");
+        EXPECT_EQ(ports.devicePath(3), "/dev/ttyUSB3");
+        EXPECT_EQ(ports.describe(3), "/dev/ttyUSB3");
+        EXPECT_EQ(ports.describe(1), "No device known for Com1: " + c.problem +
+                                         ". Mend the settings file, or use --port 1=PATH.");
+        // Only a port with no path is opened here: it is refused untouched.
+        ASSERT_EQ(ports.devicePath(1), "");
+        const OpenResult result = ports.open(1);
+        EXPECT_FALSE(result.device);
+        EXPECT_EQ(result.error.text(), "The device for Com1 is unknown: " + c.problem);
+        EXPECT_EQ(result.advice,
+                  "Mend the settings file, or name the device with --port 1=PATH (for example "
+                  "--port 1=/dev/ttyUSB0).");
     }
 }
 

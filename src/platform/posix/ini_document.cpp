@@ -1,5 +1,6 @@
 #include "platform/posix/ini_document.h"
 
+#include <cerrno>
 #include <charconv>
 #include <set>
 #include <utility>
@@ -63,22 +64,28 @@ std::string formatNumber(uint32_t value) { return std::to_string(static_cast<int
 
 SysError IniDocument::parse(const std::string& text, const std::string& where) {
     lines_.clear();
+    unplaced_.clear();
     std::vector<Line> lines;
-    std::set<std::string> sections;
     std::set<std::pair<std::string, std::string>> names;
     std::string section;
+    std::string unplaced;
+    // The complaint of the bad [KEY] line the next lines stand under, if any.
+    std::string brokenHeader;
     size_t number = 0;
     for (size_t start = 0; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        Line line{text.substr(start, end - start), section, {}, {}, false};
+        Line line{text.substr(start, end - start), section, {}, {}, false, {}};
         start = end + 1;
         if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
 
-        const auto fail = [&](const std::string& what) {
-            return SysError::because(where + ":" + std::to_string(number + 1) + ": " + what);
+        const auto complaint = [&](const std::string& what) {
+            return where + ":" + std::to_string(number + 1) + ": " + what;
         };
-        if (!isText(line.text)) return fail("unreadable characters; this is not a settings text");
+        if (!isText(line.text)) {
+            return SysError::because(
+                complaint("unreadable characters; this is not a settings text"));
+        }
         const std::string t = trim(line.text);
         if (t.empty() || t[0] == '#' || t[0] == ';') {
             lines.push_back(std::move(line));
@@ -86,31 +93,46 @@ SysError IniDocument::parse(const std::string& text, const std::string& where) {
         }
         if (t[0] == '[') {
             section = t.back() == ']' ? trim(t.substr(1, t.size() - 2)) : std::string();
-            if (section.empty()) return fail("a section must be written [KEY], not " + quoted(t));
-            if (!sections.insert(section).second) return fail("[" + section + "] appears twice");
             line.section = section;
-            line.header = true;
+            brokenHeader.clear();
+            if (section.empty()) {
+                brokenHeader = complaint("a section must be written [KEY], not " + quoted(t));
+                line.problem = brokenHeader;
+                if (unplaced.empty()) unplaced = brokenHeader;
+            } else {
+                line.header = true;
+            }
             lines.push_back(std::move(line));
             continue;
         }
         const size_t equals = t.find('=');
-        line.name = equals == std::string::npos ? std::string() : trim(t.substr(0, equals));
-        if (line.name.empty()) return fail("expected NAME=VALUE or [KEY], found " + quoted(t));
-        if (section.empty()) return fail(quoted(line.name) + " stands before any [KEY] line");
-        line.value = trim(t.substr(equals + 1));
-        if (!names.emplace(section, line.name).second) {
-            return fail(quoted(line.name) + " is given twice in [" + section + "]");
+        if (equals != std::string::npos) {
+            line.name = trim(t.substr(0, equals));
+            line.value = trim(t.substr(equals + 1));
         }
-        if (section == kDevicesKey) {
-            if (comNumber(line.name) == 0) return fail("expected ComN=PATH, found " + quoted(t));
-            if (line.value.empty()) return fail(quoted(line.name) + " names no device");
+        if (!brokenHeader.empty()) {
+            line.problem = brokenHeader;
+        } else if (line.name.empty()) {
+            line.problem = complaint("expected NAME=VALUE or [KEY], found " + quoted(t));
+        } else if (section.empty()) {
+            line.problem = complaint(quoted(line.name) + " stands before any [KEY] line");
+        } else if (!names.emplace(section, line.name).second) {
+            line.problem = complaint(quoted(line.name) + " is given twice in [" + section + "]");
+        } else if (section == kDevicesKey) {
+            if (comNumber(line.name) == 0) {
+                line.problem = complaint("expected ComN=PATH, found " + quoted(t));
+            } else if (line.value.empty()) {
+                line.problem = complaint(quoted(line.name) + " names no device");
+            }
         } else if (!parseNumber(line.value)) {
-            return fail("the value of " + quoted(line.name) + " is not a number: " +
-                        quoted(line.value));
+            line.problem = complaint("the value of " + quoted(line.name) +
+                                     " is not a number: " + quoted(line.value));
         }
+        if (section.empty() && unplaced.empty()) unplaced = line.problem;
         lines.push_back(std::move(line));
     }
     lines_ = std::move(lines);
+    unplaced_ = std::move(unplaced);
     return {};
 }
 
@@ -120,29 +142,41 @@ std::string IniDocument::text() const {
     return out;
 }
 
-bool IniDocument::hasSection(const std::string& key) const {
+SysError IniDocument::findSection(const std::string& key) const {
     for (const Line& line : lines_) {
-        if (line.header && line.section == key) return true;
+        if (line.header && line.section == key) return {};
     }
-    return false;
+    return unplaced_.empty() ? SysError(ENOENT) : SysError::because(unplaced_);
 }
 
-std::optional<std::string> IniDocument::value(const std::string& key,
-                                              const std::string& name) const {
+SysError IniDocument::missing(const std::string& key) const {
     for (const Line& line : lines_) {
-        if (line.section == key && line.name == name) return line.value;
+        if (line.section == key && line.name.empty() && !line.problem.empty()) {
+            return SysError::because(line.problem);
+        }
     }
-    return std::nullopt;
+    return unplaced_.empty() ? SysError(ENOENT) : SysError::because(unplaced_);
+}
+
+SysError IniDocument::value(const std::string& key, const std::string& name,
+                            std::string& text) const {
+    for (const Line& line : lines_) {
+        if (line.section != key || line.name != name) continue;
+        if (!line.problem.empty()) return SysError::because(line.problem);
+        text = line.value;
+        return {};
+    }
+    return missing(key);
 }
 
 void IniDocument::addSection(const std::string& key) {
     if (!lines_.empty() && !trim(lines_.back().text).empty()) lines_.push_back({});
-    lines_.push_back({"[" + key + "]", key, {}, {}, true});
+    lines_.push_back({"[" + key + "]", key, {}, {}, true, {}});
 }
 
 void IniDocument::setValue(const std::string& key, const std::string& name,
                            const std::string& value) {
-    Line line{name + "=" + value, key, name, value, false};
+    Line line{name + "=" + value, key, name, value, false, {}};
     size_t insertAt = lines_.size();
     for (size_t i = 0; i < lines_.size(); ++i) {
         if (lines_[i].section != key) continue;
@@ -157,10 +191,14 @@ void IniDocument::setValue(const std::string& key, const std::string& name,
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
 }
 
-std::map<int, std::string> IniDocument::devicePaths() const {
+std::map<int, std::string> IniDocument::devicePaths(std::vector<std::string>& problems) const {
     std::map<int, std::string> paths;
+    if (!unplaced_.empty()) problems.push_back(unplaced_);
     for (const Line& line : lines_) {
-        if (line.section == kDevicesKey && !line.name.empty()) {
+        if (line.section != kDevicesKey) continue;
+        if (!line.problem.empty()) {
+            problems.push_back(line.problem);
+        } else if (!line.name.empty()) {
             paths[comNumber(line.name)] = line.value;
         }
     }

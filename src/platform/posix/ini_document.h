@@ -11,6 +11,25 @@
 // devices section, where they are device paths. Names and keys match
 // exactly, case included. Editing keeps every other line untouched, so a
 // file a person wrote keeps its comments and order.
+//
+// A fault in one line spoils that line only: the line is kept as written (a
+// rewrite keeps it, unless the program sets that very value), it is never
+// used, and a read that meets it fails with "<file>:<line>: <what is
+// wrong>". So a person's typo in one value costs that value, not the
+// device paths beside it.
+//   - A value that is not a number, a devices line that is not ComN=PATH or
+//     names no device, a name given again in its section (the first counts).
+//   - A line in a section that is not NAME=VALUE: a value missing from that
+//     section may be written in it, so reading one fails with this line's
+//     complaint rather than as missing.
+//   - A value before any [KEY] line, and a [KEY] line that is not written
+//     so, with the lines under it: they are in a section nobody can name.
+//     A section or value not found elsewhere may be there, so it fails with
+//     the first such complaint rather than as missing; the program then
+//     never adds a second copy of a section the user wrote.
+// A section written twice is read as one: its name says where each line
+// belongs. Only a text with control characters, which is no settings text
+// at all, fails whole.
 #pragma once
 
 #include <cstdint>
@@ -28,30 +47,45 @@ inline const std::string kDevicesKey = "SOFTWARE\\Kestrum\\DalvoCommPort\\Device
 
 class IniDocument {
 public:
-    // Parses `text`; on failure returns the reason as "<where>:<line>: <what
-    // is wrong>" and leaves the document empty. `where` names the file.
+    // Parses `text`, keeping faulty lines as described above. Fails, leaving
+    // the document empty, only for a text that is not a settings text; the
+    // reason reads "<where>:<line>: <what is wrong>". `where` names the file.
     SysError parse(const std::string& text, const std::string& where);
     std::string text() const;
 
-    bool hasSection(const std::string& key) const;
-    // The text of `name` in `key`, if both are there.
-    std::optional<std::string> value(const std::string& key, const std::string& name) const;
+    // Nothing when the section is there; ENOENT when it surely is not; else
+    // the complaint of a line that may hold it.
+    SysError findSection(const std::string& key) const;
+    // The text of `name` in `key`. Fails with the complaint of its line when
+    // that line is faulty; when it is not found, with the complaint of a
+    // line that may hold it, else with ENOENT.
+    SysError value(const std::string& key, const std::string& name, std::string& text) const;
     void addSection(const std::string& key);
-    // Replaces the value or adds it at the end of the section, which must
-    // exist.
+    // Replaces the value (its first line, faulty or not) or adds it at the
+    // end of the section, which must exist.
     void setValue(const std::string& key, const std::string& name, const std::string& value);
 
-    std::map<int, std::string> devicePaths() const;
+    // The device paths of the good lines in the devices section. Adds to
+    // `problems` the complaint of each faulty line that may name a device:
+    // those of the section, and the first line in no known section.
+    std::map<int, std::string> devicePaths(std::vector<std::string>& problems) const;
 
 private:
     struct Line {
         std::string text;
-        std::string section;  // the section the line is in (or opens)
+        std::string section;  // the section the line is in (or opens); empty when unknown
         std::string name;     // empty unless the line holds a value
         std::string value;
-        bool header;  // the line is the section's [KEY]
+        bool header = false;  // the line is the section's [KEY]
+        std::string problem;  // why the line cannot be used; empty when it can
     };
+    // Why a value not found in `key` is missing: the complaint of a line
+    // that may hold it, or ENOENT.
+    SysError missing(const std::string& key) const;
+
     std::vector<Line> lines_;
+    // The complaint of the first line in no known section, if any.
+    std::string unplaced_;
 };
 
 // Whether `key` and `name` can be written so that the file reads back the

@@ -66,7 +66,16 @@ int openExclusive(const std::string& path) {
 std::string PosixPorts::devicePath(int n) const {
     if (auto it = commandLine_.find(n); it != commandLine_.end()) return it->second;
     if (auto it = settings_.find(n); it != settings_.end()) return it->second;
+    if (!settingsProblem_.empty()) return {};
     return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+std::string PosixPorts::describe(int n) const {
+    const std::string path = devicePath(n);
+    if (!path.empty()) return path;
+    const std::string com = std::to_string(n);
+    return "No device known for Com" + com + ": " + settingsProblem_ +
+           ". Mend the settings file, or use --port " + com + "=PATH.";
 }
 
 OpenResult PosixPorts::open(int n) {
@@ -74,6 +83,14 @@ OpenResult PosixPorts::open(int n) {
     const std::string path = devicePath(n);
     if (n < 1) {
         result.error = SysError(ENOENT);
+        return result;
+    }
+    if (path.empty()) {
+        const std::string com = std::to_string(n);
+        result.error = SysError::because("The device for Com" + com +
+                                         " is unknown: " + settingsProblem_);
+        result.advice = "Mend the settings file, or name the device with --port " + com +
+                        "=PATH (for example --port " + com + "=/dev/ttyUSB0).";
         return result;
     }
     const int fd = openExclusive(path);

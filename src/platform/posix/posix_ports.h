@@ -4,6 +4,13 @@
 // given on the command line (--port N=PATH), the paths the user keeps in
 // the settings file, and last /dev/ttyS<N-1>, the way the first UART is
 // COM1 on a PC. Numbers above 4 follow the same rule.
+//
+// The last step is a guess, and on a PC with a built-in port a wrong guess
+// opens a real device. So it is made only when the settings file is read
+// whole (or is not there, as on a first start): while the file cannot be
+// read, or has a faulty line that may name a device, a COM number with no
+// path of its own has no device, and opening it is refused with the file's
+// problem and what to do.
 #pragma once
 
 #include <map>
@@ -17,20 +24,27 @@ using PortPaths = std::map<int, std::string>;
 
 class PosixPorts final : public SerialPorts {
 public:
-    explicit PosixPorts(PortPaths fromCommandLine = {}, PortPaths fromSettings = {})
-        : commandLine_(std::move(fromCommandLine)), settings_(std::move(fromSettings)) {}
+    // `settingsProblem`: why the settings file's device list cannot be read
+    // whole ("<path>: Is a directory", "<path>:4: ..."); empty when it can.
+    explicit PosixPorts(PortPaths fromCommandLine = {}, PortPaths fromSettings = {},
+                        std::string settingsProblem = {})
+        : commandLine_(std::move(fromCommandLine)),
+          settings_(std::move(fromSettings)),
+          settingsProblem_(std::move(settingsProblem)) {}
 
     // Opens the device exclusively (TIOCEXCL, and flock() since root passes
     // TIOCEXCL by), non-blocking, without making it the controlling
     // terminal. The line is left as it was: configure() sets it.
     OpenResult open(int n) override;
-    // The device path COM `n` opens.
-    std::string describe(int n) const override { return devicePath(n); }
+    // The device path COM `n` opens, or why it has none.
+    std::string describe(int n) const override;
+    // The device path COM `n` opens; empty when it has none.
     std::string devicePath(int n) const;
 
 private:
     PortPaths commandLine_;
     PortPaths settings_;
+    std::string settingsProblem_;
 };
 
 // Reads the value of a --port option, "N=PATH" with N from 1 up and a

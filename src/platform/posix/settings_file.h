@@ -5,13 +5,22 @@
 //
 // Every call reads the file afresh and every change rewrites it whole: a
 // temporary file in the same directory, flushed to disk, then renamed over
-// the old one, so a crash leaves either the old file or the new one. A file
-// that does not parse makes every call fail with "<path>:<line>: <what is
-// wrong>"; it is never rewritten, so a person can mend it.
+// the old one, so a crash leaves either the old file or the new one. A
+// faulty line fails only the reads that meet it, with "<path>:<line>: <what
+// is wrong>", and a rewrite keeps it as written (see IniDocument). A file
+// that is no settings text (control characters, too large) or that cannot
+// be read fails every call with the reason after "<path>: " (the system's
+// code kept, so a missing file, ENOENT, still reads as a first start), and
+// is never rewritten, so a person can mend it.
+//
+// Only a regular file is read or replaced. The file is looked at before it
+// is opened and opened without waiting, so a FIFO or a device node put in
+// its place never holds the program up or gets opened as settings.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/settings.h"
 
@@ -41,11 +50,15 @@ public:
                     SysError& error) override;
 
     // The device paths the user keeps per COM number; empty, without an
-    // error, when the file or the section is not there.
+    // error, when the file or the section is not there. Fails when the file
+    // cannot be read or the section may be in a part of it that cannot;
+    // otherwise the complaint of each faulty line that may name a device
+    // goes to `lineProblems`, and the good lines are used.
     std::map<int, std::string> devicePaths(SysError& error);
+    std::map<int, std::string> devicePaths(SysError& error, std::vector<std::string>& lineProblems);
 
 private:
-    // Reads and parses the file; ENOENT when it does not exist.
+    // Reads and parses the file; a bare ENOENT when it does not exist.
     SysError load(IniDocument& document) const;
     SysError save(const IniDocument& document) const;
 
