@@ -15,6 +15,11 @@ constexpr size_t MAX_EVENTS = 256;
 constexpr int MAX_TIMERS_PER_ADVANCE = 64;
 
 bool isNth(uint64_t count, uint32_t every) { return every != 0 && count % every == 0; }
+
+// CTS in `state`, before any fault.
+bool ctsIn(UnitState state) {
+    return state == UnitState::Normal || state == UnitState::Menu || state == UnitState::Receiving;
+}
 }  // namespace
 
 uint64_t hashBytes(const uint8_t* bytes, size_t n, uint64_t hash) {
@@ -92,6 +97,7 @@ void ReadoutModel::restart(uint64_t at) {
 }
 
 void ReadoutModel::enter(UnitState next, uint64_t at) {
+    if (ctsIn(next) != ctsIn(state_)) ctsSinceUs_ = at;
     state_ = next;
     bootDoneUs_.reset();
     eraseDoneUs_.reset();
@@ -112,29 +118,48 @@ void ReadoutModel::advance(uint64_t nowUs) {
     now_ = std::max(now_, nowUs);
 }
 
+std::optional<uint64_t> ReadoutModel::held(std::optional<uint64_t> dueUs, UnitState next) const {
+    // A fault that pins CTS leaves nothing on the line to hold.
+    if (!dueUs || !ctsSinceUs_ || settings_.faults.cts != CtsFault::None ||
+        ctsIn(next) == ctsIn(state_)) {
+        return dueUs;
+    }
+    return std::max(*dueUs, *ctsSinceUs_ + minLineHoldUs_);
+}
+
+ReadoutModel::Timers ReadoutModel::timersDue() const {
+    Timers t;
+    t.boot = held(bootDoneUs_, UnitState::Menu);  // or Normal: CTS comes on either way
+    if (lastByteUs_ && state_ == UnitState::Receiving) {
+        t.finish = held(*lastByteUs_ + settings_.finishIdleUs, UnitState::Finished);
+    }
+    t.erase = held(eraseDoneUs_, UnitState::Finished);
+    // Acting by itself, the unit restarts (Booting) from every state but the
+    // menu, where it only lets go of "C" and picks the speed.
+    t.act = held(autoUs_, state_ == UnitState::Menu ? UnitState::Menu : UnitState::Booting);
+    return t;
+}
+
 void ReadoutModel::fireTimersUpTo(uint64_t nowUs) {
     for (int i = 0; i < MAX_TIMERS_PER_ADVANCE; ++i) {
-        const std::optional<uint64_t> finishUs =
-            lastByteUs_ && state_ == UnitState::Receiving
-                ? std::optional<uint64_t>(*lastByteUs_ + settings_.finishIdleUs)
-                : std::nullopt;
+        const Timers timers = timersDue();
         std::optional<uint64_t> due;
-        for (const auto& t : {bootDoneUs_, finishUs, eraseDoneUs_, autoUs_}) {
+        for (const auto& t : {timers.boot, timers.finish, timers.erase, timers.act}) {
             if (t && (!due || *t < *due)) due = t;
         }
         if (!due || *due > nowUs) return;
         const uint64_t at = std::max(now_, *due);
         now_ = at;
-        if (bootDoneUs_ && *bootDoneUs_ == *due) {
+        if (timers.boot == due) {
             note(menuRequested_ ? "bootloader menu" : "normal operation");
             enter(menuRequested_ ? UnitState::Menu : UnitState::Normal, at);
-        } else if (finishUs && *finishUs == *due) {
+        } else if (timers.finish == due) {
             note("finished taking in the data: " + std::to_string(counts_.total()) + " bytes (" +
                  std::to_string(counts_.garbage) + " garbled)");
             finishedErase_ = false;
             lastByteUs_.reset();
             enter(UnitState::Finished, at);
-        } else if (eraseDoneUs_ && *eraseDoneUs_ == *due) {
+        } else if (timers.erase == due) {
             ++erasesDone_;
             note("erase done");
             finishedErase_ = true;
@@ -152,12 +177,11 @@ std::optional<uint64_t> ReadoutModel::nextDueUs() const {
     auto consider = [&due](std::optional<uint64_t> t) {
         if (t && (!due || *t < *due)) due = t;
     };
-    consider(bootDoneUs_);
-    consider(eraseDoneUs_);
-    consider(autoUs_);
-    if (lastByteUs_ && state_ == UnitState::Receiving) {
-        consider(*lastByteUs_ + settings_.finishIdleUs);
-    }
+    const Timers timers = timersDue();
+    consider(timers.boot);
+    consider(timers.finish);
+    consider(timers.erase);
+    consider(timers.act);
     if (!outbox_.empty()) consider(outbox_.front().readyUs);
     return due;
 }
@@ -168,8 +192,7 @@ bool ReadoutModel::cts() const {
     case CtsFault::StuckOff: return false;
     case CtsFault::None: break;
     }
-    return state_ == UnitState::Normal || state_ == UnitState::Menu ||
-           state_ == UnitState::Receiving;
+    return ctsIn(state_);
 }
 
 uint32_t ReadoutModel::listenBaud() const {

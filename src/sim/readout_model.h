@@ -70,6 +70,11 @@ public:
     void setAutoActs(bool on, uint64_t nowUs);
 
     void setFaults(const FaultSettings& faults) { settings_.faults = faults; }
+    // The unit's own timers (boot, end of data, acting by itself) change CTS
+    // no sooner than `us` after its last change; 0 lets them run as set. The
+    // operator's keys and switch and the PC's bytes still act at once. The
+    // carrier sets this when it runs the unit faster than real time.
+    void setMinLineHoldUs(uint64_t us) { minLineHoldUs_ = us; }
     const ReadoutSettings& settings() const { return settings_; }
     void setFrameResponder(std::shared_ptr<FrameResponder> responder);
 
@@ -99,6 +104,14 @@ public:
     std::vector<std::string> takeEvents();
 
 private:
+    // When each of the unit's own timers fires; none is set when empty.
+    struct Timers {
+        std::optional<uint64_t> boot, finish, erase, act;
+    };
+    Timers timersDue() const;
+    // `dueUs` held back, when going to `next` would change CTS, until CTS
+    // has been in its present state for minLineHoldUs_.
+    std::optional<uint64_t> held(std::optional<uint64_t> dueUs, UnitState next) const;
     void enter(UnitState next, uint64_t at);
     void restart(uint64_t at);
     void chooseSpeed(char key);
@@ -129,6 +142,10 @@ private:
     std::optional<uint64_t> lastByteUs_;
     std::optional<uint64_t> eraseDoneUs_;
     std::optional<uint64_t> autoUs_;
+    uint64_t minLineHoldUs_ = 0;
+    // When CTS last changed; empty until it first does (the state the unit
+    // starts in counts as held long enough).
+    std::optional<uint64_t> ctsSinceUs_;
     std::deque<OutByte> outbox_;
     std::deque<std::string> events_;
 };

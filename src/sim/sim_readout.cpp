@@ -5,7 +5,12 @@
 namespace orlant::sim {
 
 SimulatedReadout::SimulatedReadout(Clock& clock, double timeScale, ReadoutSettings settings)
-    : time_(clock, timeScale), model_(std::move(settings)) {}
+    : time_(clock, timeScale), model_(std::move(settings)) {
+    if (time_.scale() > 1) {
+        model_.setMinLineHoldUs(
+            static_cast<uint64_t>(MIN_LINE_STATE_REAL_MS * 1000.0 * time_.scale()));
+    }
+}
 
 void SimulatedReadout::catchUpLocked() {
     const uint64_t now = time_.nowUs();

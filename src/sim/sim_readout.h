@@ -59,6 +59,14 @@ struct SimPortEnd {
 class SimulatedReadout {
 public:
     static constexpr uint32_t MAX_NAP_MS = 20;
+    // The program reads CTS once per 100 ms tick, so a state of the line
+    // shorter than a tick can fall between two readings: sped up 100 times,
+    // the 5 s a finished unit shows its count before it restarts would drop
+    // CTS for 50 ms, and the guide would never see the download end. Run
+    // faster than real time, the unit keeps CTS in each state at least this
+    // long in real time (three ticks), whatever the scale; at real time or
+    // slower its own timings stand.
+    static constexpr uint32_t MIN_LINE_STATE_REAL_MS = 300;
 
     // `timeScale` > 0: how many times faster than real time the unit and its
     // line run.

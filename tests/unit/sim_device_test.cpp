@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -36,7 +38,9 @@ struct SimPort : ::testing::Test {
     void intoMenu(char key) {
         readout->setHoldC(true);
         readout->setPower(true);
-        clock.advance(2);  // two seconds of the unit's time
+        // Two seconds of the unit's time, and past the least time the sped-up
+        // unit keeps CTS off (after a power cycle the boot lasts that long).
+        clock.advance(2 + SimulatedReadout::MIN_LINE_STATE_REAL_MS);
         readout->setHoldC(false);
         if (key != 0) readout->pressKey(key);
     }
@@ -233,6 +237,81 @@ TEST_F(SimPort, PurgeDropsBufferedAndReceivedBytes) {
     ASSERT_FALSE(device->drain().isError());
     EXPECT_EQ(readout->view().counts.total(), 0u);
 }
+
+// The program reads CTS once per 100 ms tick. A unit acting by itself takes
+// an image, drops CTS when the data stops, shows its count, restarts and
+// raises CTS again in its menu: sped up, each of those states must still
+// last long enough in real time for the ticks to see it; at real time the
+// unit keeps its own timing, however short.
+struct LineHoldCase {
+    double scale;
+    uint64_t restartAfterUs;  // how long the finished unit shows its count
+    uint64_t bootUs;
+    uint32_t ctsOffMs;        // clock time from CTS off to CTS on again
+};
+
+void PrintTo(const LineHoldCase& c, std::ostream* out) {
+    *out << "scale " << c.scale << ", restart after " << c.restartAfterUs << " us, boot "
+         << c.bootUs << " us";
+}
+
+struct SimPortLineHold : SimPort, ::testing::WithParamInterface<LineHoldCase> {
+    SimPortLineHold() : SimPort(GetParam().scale, settings(GetParam())) {}
+    static ReadoutSettings settings(const LineHoldCase& c) {
+        ReadoutSettings s;
+        s.autoActs.enabled = true;
+        s.autoActs.speed = SPEED_115200;
+        s.autoActs.restartAfterUs = c.restartAfterUs;
+        s.bootUs = c.bootUs;
+        return s;
+    }
+    // Moves the clock a millisecond at a time, reading CTS as a tick would,
+    // until `done()` holds; false after `limitMs`.
+    bool stepUntil(const std::function<bool()>& done, uint32_t limitMs = 20000) {
+        for (uint32_t ms = 0; ms < limitMs; ++ms) {
+            if (done()) return true;
+            clock.advance(1);
+        }
+        return done();
+    }
+    bool ctsOn() { return device->modemStatus() == ModemStatus::CtsOn; }
+};
+
+TEST_P(SimPortLineHold, EachCtsStateLastsLongEnoughForTheTicks) {
+    const LineHoldCase& c = GetParam();
+    const uint32_t minimum = c.scale > 1 ? SimulatedReadout::MIN_LINE_STATE_REAL_MS : 0;
+    ASSERT_TRUE(stepUntil([&] { return ctsOn(); })) << "the unit in its menu";
+    const uint32_t raised = clock.tickMs();
+    ASSERT_TRUE(stepUntil([&] { return readout->view().speed == SPEED_115200; }));
+    ASSERT_FALSE(device->setBaud(115200).isError());
+    writeAll(pattern(100));
+    ASSERT_FALSE(device->drain().isError());
+
+    ASSERT_TRUE(stepUntil([&] { return !ctsOn(); })) << "the end of the data";
+    const uint32_t dropped = clock.tickMs();
+    EXPECT_EQ(readout->view().state, UnitState::Finished);
+    EXPECT_GE(dropped - raised, minimum) << "CTS on from the menu to the end of the image";
+    ASSERT_TRUE(stepUntil([&] { return ctsOn(); })) << "the restart into the menu";
+    EXPECT_EQ(readout->view().state, UnitState::Menu);
+    EXPECT_EQ(clock.tickMs() - dropped, c.ctsOffMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, SimPortLineHold,
+    ::testing::Values(
+        // Real time: 5 s showing the count and 1 s of boot, as the unit does.
+        LineHoldCase{1, 5 * US_PER_S, 1 * US_PER_S, 6000},
+        // Real time with a quick unit: still its own 250 ms.
+        LineHoldCase{1, 200'000, 50'000, 250},
+        // Sped up, the same 6 s would be 60 ms or 6 ms: held to the minimum.
+        LineHoldCase{100, 5 * US_PER_S, 1 * US_PER_S, SimulatedReadout::MIN_LINE_STATE_REAL_MS},
+        LineHoldCase{1000, 5 * US_PER_S, 1 * US_PER_S, SimulatedReadout::MIN_LINE_STATE_REAL_MS},
+        // Long enough already: not lengthened.
+        LineHoldCase{100, 50 * US_PER_S, 1 * US_PER_S, 510}),
+    [](const ::testing::TestParamInfo<LineHoldCase>& info) {
+        return "Scale" + std::to_string(static_cast<int>(info.param.scale)) + "Off" +
+               std::to_string(info.param.ctsOffMs) + "ms";
+    });
 
 // Real time: the line's pacing is what a download's duration rests on.
 struct RealTimePort : SimPort {
