@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/system.h"
@@ -18,7 +19,17 @@ class Desktop;
 // Longest formatted line; a longer one is cut here.
 constexpr size_t LOG_LINE_MAX = 1023;
 
-// Adds `text` as a new line and scrolls the list to it. Any thread.
+// The most lines the log list holds. The raw trace adds a line for every
+// chunk the unit sends, up to a thousand a second on a noisy line, and a
+// list that keeps them all grows without end and gets slower with every
+// line. Past this many, the oldest LOG_LIST_DROP_LINES go at once (one
+// shuffle of the list per thousand lines, not one per line); the log file
+// mirror keeps every line.
+constexpr int LOG_LIST_MAX_LINES = 10000;
+constexpr int LOG_LIST_DROP_LINES = 1000;
+
+// Adds `text` as a new line and scrolls the list to it. Any thread; a line
+// from another thread may show a moment later (Window::logAddBatched).
 void AppendLogLine(Window& window, const std::string& text);
 
 // Formats a line printf-style and adds it; a failure adds the system's text
@@ -27,8 +38,12 @@ void LogMessage(Window& window, const SysError& error, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Mirrors every line added from now on to `file` (null stops it). The file
-// stays the caller's.
-void SetLogMirror(std::FILE* file);
+// stays the caller's. The first line the file does not take (a full disk)
+// stops the mirror, and `failed` runs once, straight after the failed
+// write, so the system's error is still at hand for the back end to read.
+// It runs on the thread that wrote the line (the window thread) with the
+// mirror released, so it may add a line of its own to the log.
+void SetLogMirror(std::FILE* file, std::function<void()> failed = {});
 
 // "RAW_DATA: " and the bytes: printable ones as themselves, the others as
 // [n] with n taken as a signed byte.

@@ -84,7 +84,15 @@ public:
 
     // --- the event log list (1002) and the status line (1008) -----------
     virtual int logAdd(const std::string& line) = 0;  // returns its index
+    // Adds a line that came from another thread and returns its index. Such
+    // lines can come in a flood (the raw trace adds one for every chunk the
+    // unit sends), so the window may show them a moment later, several at a
+    // time; every other log call counts them at once.
+    virtual int logAddBatched(const std::string& line) = 0;
     virtual void logSetTop(int index) = 0;
+    // Drops the oldest `count` lines (all there are, if fewer); the lines
+    // after them move up, selected ones staying selected.
+    virtual void logRemoveOldest(int count) = 0;
     virtual void logReset() = 0;
     virtual int logCount() const = 0;
     virtual bool logIsSelected(int index) const = 0;

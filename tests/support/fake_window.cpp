@@ -1,5 +1,6 @@
 #include "support/fake_window.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/ids.h"
@@ -115,7 +116,21 @@ int FakeWindow::logAdd(const std::string& line) {
     log.push_back(line);
     return static_cast<int>(log.size()) - 1;
 }
+int FakeWindow::logAddBatched(const std::string& line) {
+    ++batchedLines;
+    return logAdd(line);
+}
 void FakeWindow::logSetTop(int) {}
+void FakeWindow::logRemoveOldest(int count) {
+    const auto n = static_cast<size_t>(std::clamp(count, 0, static_cast<int>(log.size())));
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(n));
+    // Selected lines keep their selection as they move up; dropped ones lose it.
+    std::set<int> moved;
+    for (int index : selected) {
+        if (index >= static_cast<int>(n)) moved.insert(index - static_cast<int>(n));
+    }
+    selected = std::move(moved);
+}
 void FakeWindow::logReset() {
     log.clear();
     selected.clear();

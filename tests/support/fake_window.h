@@ -66,6 +66,7 @@ public:
     int pictures[3] = {0, 0, 0};
     std::vector<std::string> log;
     std::set<int> selected;
+    int batchedLines = 0;  // lines added with logAddBatched
     std::string status;
     bool stripShown = false;
     Rect stripRect;
@@ -90,7 +91,9 @@ public:
     void drawBar(Color color, const Rect& rect) override;
     void showPicture(int slot, int pictureId) override;
     int logAdd(const std::string& line) override;
+    int logAddBatched(const std::string& line) override;
     void logSetTop(int index) override;
+    void logRemoveOldest(int count) override;
     void logReset() override;
     int logCount() const override;
     bool logIsSelected(int index) const override;

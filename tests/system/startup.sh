@@ -56,6 +56,68 @@ grep -q '/nonexistent-dir/x.log cannot be opened: No such file or directory' "$e
     fail "the log file's problem is not on stderr: $(cat "$err")"
 grep -q '^first-paint-ms [0-9]' "$err" || fail "the window did not come up after the log file failed"
 
+# --- a log file that is no regular file: a FIFO without a reader would hold
+# open() for good, /dev/full takes no line; both are refused, said on
+# stderr, and the window comes up ----------------------------------------------
+
+mkfifo "$SANDBOX/log.fifo"
+for logFile in "$SANDBOX/log.fifo" /dev/full; do
+    ORLANT_BENCH_STARTUP=1 timeout 30 "$program" --log-file "$logFile" >"$out" 2>"$err"
+    code=$?
+    [ "$code" -eq 0 ] || fail "with --log-file $logFile the program exited $code (124: it hung)"
+    grep -qF "The log file $logFile is not a regular file" "$err" ||
+        fail "--log-file $logFile is not refused as not a regular file: $(cat "$err")"
+    grep -q '^first-paint-ms [0-9]' "$err" || fail "the window did not come up with --log-file $logFile"
+done
+
+# --- a log file that stops taking lines (a full disk; here the file size
+# limit, with SIGXFSZ ignored so the write fails instead): said once on
+# stderr, and the program runs on -------------------------------------------------
+
+head -c 1024 /dev/zero >"$SANDBOX/full.log"
+(trap '' XFSZ; ulimit -f 1
+ ORLANT_BENCH_STARTUP=1 exec timeout 30 "$program" --log-file "$SANDBOX/full.log") >"$out" 2>"$err"
+code=$?
+[ "$code" -eq 0 ] || fail "with a log file that cannot grow the program exited $code"
+[ "$(grep -cF "The log file $SANDBOX/full.log cannot be written: File too large." "$err")" -eq 1 ] ||
+    fail "the failed log file is not reported once on stderr: $(cat "$err")"
+
+# --- a settings file that is a FIFO: refused without waiting, said in the
+# log, and the program comes up. COM1 is named with --port, so no real serial
+# device is opened whatever becomes of the settings ---------------------------
+
+settings=$XDG_CONFIG_HOME/orlant-download/settings.ini
+cp "$settings" "$SANDBOX/settings.kept"
+rm -f "$settings"
+mkfifo "$settings"
+log=$SANDBOX/fifo-settings.log
+ORLANT_BENCH_STARTUP=1 timeout 30 "$program" --port "1=$SANDBOX_TTY" --log-file "$log" >"$out" 2>"$err"
+code=$?
+[ "$code" -eq 0 ] || fail "with a FIFO settings.ini the program exited $code (124: it hung)"
+grep -q '^first-paint-ms [0-9]' "$err" || fail "the window did not come up with a FIFO settings.ini"
+grep -qxF "$settings: not a regular file; move it away, and the program starts a new settings file there" "$log" ||
+    fail "the log does not say the settings file is not a regular file: $(cat "$log")"
+grep -qxF "Device Com1 opened successfully." "$log" || fail "COM1 did not open: $(cat "$log")"
+[ -p "$settings" ] || fail "the FIFO settings.ini was replaced"
+rm -f "$settings"
+
+# --- a bad PortId costs that value only: the program goes on with COM1 and
+# opens the device the Devices section names for it. (Were the devices lost
+# with it, COM1 is refused, not guessed as /dev/ttyS0: the file is there.) ----
+
+printf '[SOFTWARE\\Kestrum\\DalvoCommPort]\nPortId=abc\n[SOFTWARE\\Kestrum\\DalvoCommPort\\Devices]\nCom1=%s\n' \
+    "$SANDBOX_TTY" >"$settings"
+log=$SANDBOX/bad-port-id.log
+ORLANT_BENCH_STARTUP=1 timeout 30 "$program" --log-file "$log" >"$out" 2>"$err"
+code=$?
+[ "$code" -eq 0 ] || fail "with a bad PortId the program exited $code"
+grep -qxF "RegQueryValueEx failed." "$log" || fail "the bad PortId is not reported: $(cat "$log")"
+grep -qxF "$settings:2: the value of \"PortId\" is not a number: \"abc\"" "$log" ||
+    fail "the report does not name the file, line and value: $(cat "$log")"
+grep -qxF "Device Com1 opened successfully." "$log" ||
+    fail "COM1 did not open $SANDBOX_TTY from the Devices section: $(cat "$log")"
+cp "$SANDBOX/settings.kept" "$settings"
+
 # --- SIGTERM and SIGINT end the program cleanly, with exit code 0, and the
 # log file keeps what was there and gets the session's lines --------------------
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,63 @@ TEST(LogMessage, MirrorsEachLineToTheLogFile) {
     SetLogMirror(nullptr);
     std::fclose(file);
     std::filesystem::remove(path);
+}
+
+// A flood of trace lines, far more than the list keeps: the list stays
+// bounded with the newest lines in order, the log file gets every one. Lines
+// from a worker (as the receive thread adds them) and from the window thread
+// take the same bound.
+TEST(LogList, AFloodKeepsTheNewestLinesInTheListAndEveryLineInTheFile) {
+    const int total = 3 * LOG_LIST_MAX_LINES + 123;
+    auto lineNo = [](int i) { return "RAW_DATA: " + std::to_string(i); };
+    for (bool fromWorker : {false, true}) {
+        SCOPED_TRACE(fromWorker ? "from a worker" : "from the window thread");
+        auto path = std::filesystem::temp_directory_path() / "orlant-flood-test.log";
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        SetLogMirror(file);
+        FakeWindow window;
+        size_t longest = 0;
+        if (fromWorker) {
+            std::thread worker([&] {
+                for (int i = 0; i < total; ++i) AppendLogLine(window, lineNo(i));
+            });
+            EXPECT_TRUE(window.pumpUntil(
+                [&] {
+                    longest = std::max(longest, window.log.size());
+                    return window.log.size() > 0 && window.log.back() == lineNo(total - 1);
+                },
+                60000));
+            worker.join();
+            EXPECT_EQ(window.batchedLines, total) << "a worker's lines are shown in batches";
+        } else {
+            for (int i = 0; i < total; ++i) {
+                AppendLogLine(window, lineNo(i));
+                longest = std::max(longest, window.log.size());
+            }
+            EXPECT_EQ(window.batchedLines, 0) << "the window thread's own lines show at once";
+        }
+        SetLogMirror(nullptr);
+        std::fclose(file);
+
+        EXPECT_LE(longest, static_cast<size_t>(LOG_LIST_MAX_LINES));
+        const auto kept = static_cast<int>(window.log.size());
+        EXPECT_GT(kept, LOG_LIST_MAX_LINES - LOG_LIST_DROP_LINES);
+        EXPECT_LE(kept, LOG_LIST_MAX_LINES);
+        for (int i = 0; i < kept; ++i) {
+            ASSERT_EQ(window.log[static_cast<size_t>(i)], lineNo(total - kept + i)) << "line " << i;
+        }
+
+        std::ifstream in(path);
+        std::string line;
+        int mirrored = 0;
+        while (std::getline(in, line)) {
+            ASSERT_EQ(line, lineNo(mirrored)) << "mirror line " << mirrored;
+            ++mirrored;
+        }
+        EXPECT_EQ(mirrored, total);
+        std::filesystem::remove(path);
+    }
 }
 
 using test::RecordingDesktop;

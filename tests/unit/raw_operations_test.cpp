@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <chrono>
 #include <thread>
 
@@ -176,10 +178,12 @@ TEST_F(RawTest, AStreamWhosePortIsLostEndsAtOnceAndSendsNothingToTheNextPort) {
     // The adapter is unplugged once the port has stopped taking data; the
     // worker's pause lasts until the window has closed the lost port, as a
     // real pause would (the manual clock does not wait).
-    bool unplugged = false;
-    clock.onSleep = [&](uint32_t) {
-        if (unplugged || com1->writeSizes().size() != 3) return;
-        unplugged = true;
+    // The hook outlives the test's body (the receive thread pauses until
+    // teardown), so it holds its own flag.
+    auto unplugged = std::make_shared<std::atomic<bool>>(false);
+    clock.onSleep = [this, unplugged](uint32_t) {
+        if (*unplugged || com1->writeSizes().size() != 3) return;
+        *unplugged = true;
         com1->failNextWait(WaitOutcome::Lost);
         for (int i = 0; i < 1000 && !com1->closed(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -70,7 +71,9 @@ public:
     void drawBar(Color color, const Rect& rect) override;
     void showPicture(int slot, int pictureId) override;
     int logAdd(const std::string& line) override;
+    int logAddBatched(const std::string& line) override;
     void logSetTop(int index) override;
+    void logRemoveOldest(int count) override;
     void logReset() override;
     int logCount() const override;
     bool logIsSelected(int index) const override;
@@ -109,6 +112,8 @@ private:
     void closeAndTeardown(int exitCode);
     void reportStartup();
     int panelHeight() const;
+    // Puts the batched lines into the list widget and scrolls as asked.
+    void logShowBatch();
 
     DialogUnits units_;
     QSize dialogSize_;  // the template's client area in pixels
@@ -128,6 +133,13 @@ private:
     int slotPicture_[3] = {0, 0, 0};
     uint32_t stripUpper_ = 100;
     uint32_t stripPosition_ = 0;
+
+    // Lines from other threads not yet in the list widget (logAddBatched),
+    // the line to scroll to once they are (-1: none), and the timer that
+    // shows them.
+    QStringList logBatch_;
+    int logBatchTop_ = -1;
+    QTimer* logBatchTimer_ = nullptr;
 
     bool paintScheduled_ = false;
     bool ending_ = false;

@@ -7,7 +7,13 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "app/ids.h"
 #include "platform/qt/qt_dialogs.h"
@@ -76,32 +82,100 @@ Rect QtWindow::controlRect(int id) const {
 
 // --- the log list and the status line -------------------------------------
 
+// Every line added to a list view lays the whole list out again and
+// repaints it at the next turn of the event loop: a few hundred microseconds
+// with thousands of lines. Lines from the window thread go in at once. Lines
+// from other threads come one per turn of the loop (each sender waits for
+// its line), up to a thousand a second from the raw trace, so they wait in
+// logBatch_ and go in together at most this often: one layout, one scroll
+// and one paint per batch, and the newest line still shows within a blink.
+constexpr int kLogBatchMs = 50;
+
 int QtWindow::logAdd(const std::string& line) {
+    logShowBatch();  // lines keep their order
     QListWidget* list = panel_->list();
     list->addItem(QString::fromStdString(line));
     return list->count() - 1;
 }
 
+int QtWindow::logAddBatched(const std::string& line) {
+    if (logBatchTimer_ == nullptr) {
+        logBatchTimer_ = new QTimer(this);
+        logBatchTimer_->setSingleShot(true);
+        logBatchTimer_->setInterval(kLogBatchMs);
+        connect(logBatchTimer_, &QTimer::timeout, this, [this] { logShowBatch(); });
+    }
+    logBatch_.append(QString::fromStdString(line));
+    if (!logBatchTimer_->isActive()) logBatchTimer_->start();
+    return logCount() - 1;
+}
+
+void QtWindow::logShowBatch() {
+    QListWidget* list = panel_->list();
+    if (!logBatch_.isEmpty()) {
+        list->addItems(logBatch_);
+        logBatch_.clear();
+    }
+    if (logBatchTimer_ != nullptr) logBatchTimer_->stop();
+    const int top = std::exchange(logBatchTop_, -1);
+    if (QListWidgetItem* item = top >= 0 ? list->item(top) : nullptr) {
+        list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    }
+}
+
 void QtWindow::logSetTop(int index) {
     QListWidget* list = panel_->list();
+    if (index >= list->count() && index < logCount()) {
+        logBatchTop_ = index;  // a batched line: scrolled to when it shows
+        return;
+    }
+    logBatchTop_ = -1;
     if (QListWidgetItem* item = list->item(index)) {
         list->scrollToItem(item, QAbstractItemView::PositionAtTop);
     }
 }
 
-void QtWindow::logReset() { panel_->list()->clear(); }
+void QtWindow::logRemoveOldest(int count) {
+    QListWidget* list = panel_->list();
+    const int shown = list->count();
+    const int fromList = std::clamp(count, 0, shown);
+    // One removal of the whole block: the selection model moves the
+    // selected lines that stay up with them.
+    if (fromList > 0) list->model()->removeRows(0, fromList);
+    const int fromBatch = std::min(count - fromList, static_cast<int>(logBatch_.size()));
+    if (fromBatch > 0) logBatch_.remove(0, fromBatch);
+    if (logBatchTop_ >= 0) logBatchTop_ = std::max(0, logBatchTop_ - fromList - fromBatch);
+}
 
-int QtWindow::logCount() const { return panel_->list()->count(); }
+void QtWindow::logReset() {
+    logBatch_.clear();
+    logBatchTop_ = -1;
+    if (logBatchTimer_ != nullptr) logBatchTimer_->stop();
+    panel_->list()->clear();
+#ifdef __GLIBC__
+    // A long trace leaves tens of megabytes of freed lines in the C
+    // library's heap; hand them back to the system, as the operator who
+    // clears the log expects.
+    malloc_trim(0);
+#endif
+}
+
+int QtWindow::logCount() const {
+    return panel_->list()->count() + static_cast<int>(logBatch_.size());
+}
 
 bool QtWindow::logIsSelected(int index) const {
+    // A batched line is not in the list yet, so nobody can have selected it.
     QListWidgetItem* item = panel_->list()->item(index);
     return item != nullptr && item->isSelected();
 }
 
 std::optional<std::string> QtWindow::logLine(int index) const {
-    QListWidgetItem* item = panel_->list()->item(index);
-    if (item == nullptr) return std::nullopt;
-    return item->text().toStdString();
+    QListWidget* list = panel_->list();
+    if (QListWidgetItem* item = list->item(index)) return item->text().toStdString();
+    const int batched = index - list->count();
+    if (batched < 0 || batched >= static_cast<int>(logBatch_.size())) return std::nullopt;
+    return logBatch_.at(batched).toStdString();
 }
 
 void QtWindow::setStatus(const std::string& text) { setText(ID_STATUS_LINE, text); }
