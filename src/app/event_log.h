@@ -10,23 +10,12 @@
 #include <string>
 
 #include "platform/system.h"
+#include "platform/timing.h"
 #include "platform/window.h"
 
 namespace orlant {
 
 class Desktop;
-
-// Longest formatted line; a longer one is cut here.
-constexpr size_t LOG_LINE_MAX = 1023;
-
-// The most lines the log list holds. The raw trace adds a line for every
-// chunk the unit sends, up to a thousand a second on a noisy line, and a
-// list that keeps them all grows without end and gets slower with every
-// line. Past this many, the oldest LOG_LIST_DROP_LINES go at once (one
-// shuffle of the list per thousand lines, not one per line); the log file
-// mirror keeps every line.
-constexpr int LOG_LIST_MAX_LINES = 10000;
-constexpr int LOG_LIST_DROP_LINES = 1000;
 
 // Adds `text` as a new line and scrolls the list to it. Any thread; a line
 // from another thread may show a moment later (Window::logAddBatched).

@@ -62,10 +62,10 @@ void OpenSelectedPort(const PortContext& context, int n) {
     if (auto old = context.port.take()) {
         // The receive thread's pending wait ends now and finds no port.
         old->wake();
-        context.clock.sleepMs(250);
+        context.clock.sleepMs(PORT_CHANGE_PAUSE_MS);
         old->close();
         LogMessage(window, 0, "Closing current device ...");
-        context.clock.sleepMs(250);
+        context.clock.sleepMs(PORT_CHANGE_PAUSE_MS);
     }
     OpenResult result;
     auto device = OpenPort(context.ports, n, FRAME_BAUD, 8, PARITY_ODD, STOPBITS_ONE, 0, result);

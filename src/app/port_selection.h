@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
+#include "platform/timing.h"
 #include "platform/window.h"
 #include "serial/serial_port.h"
 
@@ -14,8 +15,6 @@ namespace orlant {
 
 constexpr const char* PORT_KEY = "SOFTWARE\\Kestrum\\DalvoCommPort";
 constexpr const char* PORT_VALUE = "PortId";
-// The line every port starts with.
-constexpr uint32_t FRAME_BAUD = 38400;
 
 // The remembered number, or 0 when it cannot be read. A first start creates
 // it with 1; a key without the value is a failure and creates nothing.

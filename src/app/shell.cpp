@@ -69,7 +69,7 @@ void Shell::start() {
     OpenSelectedPort(portContext(), n);
     pump_.start();
 
-    window_.startTimer(100);
+    window_.startTimer(TICK_MS);
     state_.guide.step = STEP_CONNECT_CABLE;
     PaintGuidePage(window_, state_);
 }

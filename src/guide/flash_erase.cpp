@@ -64,7 +64,7 @@ void eraseFlash(RawContext context) {
                  "try again.";
     }
     context.pump.listenRaw(false);
-    context.clock.sleepMs(100);
+    context.clock.sleepMs(RAW_END_PAUSE_MS);
     PostRawDone(window, ok, reason);
     context.state.rawBusy = 0;
 }

@@ -12,9 +12,6 @@
 namespace orlant {
 
 constexpr uint8_t ERASE_REQUEST[2] = {0x07, 0x06};
-constexpr uint32_t ERASE_BAUD = 115200;
-// The unit takes about 50 s; past this the erase is reported as failed.
-constexpr uint32_t ERASE_ANSWER_LIMIT_MS = 120000;
 
 // Asks the operator, then starts the erase.
 void ConfirmFlashErase(RawContext& context, RawWorker& worker);
@@ -29,10 +26,6 @@ public:
 private:
     bool afterSeven_ = false;
 };
-
-// How long one look for the answer waits before the loss and stop flags
-// are checked again.
-constexpr uint32_t ERASE_POLL_MS = 500;
 
 enum class EraseWait { Answered, TimedOut, PortLost, Stopped };
 

@@ -21,10 +21,10 @@ const Row moves[] = {
     {Next, STEP_CONNECT_CABLE, {STEP_READY_UNIT, GuideFlag::None, true, 0}},
     {Next, STEP_READY_UNIT, {STEP_CHOOSE_IMAGE, GuideFlag::None, false, 0}},
     {Next, STEP_CHOOSE_IMAGE, {STEP_CHOOSE_SPEED, GuideFlag::SoftwareChosen, true, 0}},
-    {Next, STEP_CHOOSE_SPEED, {STEP_DOWNLOAD_115200, GuideFlag::None, true, 115200}},
+    {Next, STEP_CHOOSE_SPEED, {STEP_DOWNLOAD_115200, GuideFlag::None, true, DOWNLOAD_BAUD_FAST}},
     {Back, STEP_READY_UNIT, {STEP_CONNECT_CABLE, GuideFlag::None, true, 0}},
     {Back, STEP_CHOOSE_IMAGE, {STEP_CHOOSE_SPEED, GuideFlag::BootloaderChosen, true, 0}},
-    {Back, STEP_CHOOSE_SPEED, {STEP_DOWNLOAD_57600, GuideFlag::None, true, 57600}},
+    {Back, STEP_CHOOSE_SPEED, {STEP_DOWNLOAD_57600, GuideFlag::None, true, DOWNLOAD_BAUD_SLOW}},
     {Back, STEP_COMPLETE, {STEP_CHOOSE_IMAGE, GuideFlag::LowerSpeedHint, true, 0}},
 };
 

@@ -63,7 +63,7 @@ void streamImage(RawContext context, ImageStream stream) {
                  "connected to, then start the download again.";
         break;
     }
-    context.clock.sleepMs(100);
+    context.clock.sleepMs(RAW_END_PAUSE_MS);
     // SetPortBaud waits for the image to leave the port before the change.
     SetPortBaud(context.port, FRAME_BAUD);
     context.state.rawBusy = 0;
@@ -104,7 +104,7 @@ int StartImageDownload(RawContext& context, RawWorker& worker, uint32_t baud) {
 }
 
 int StartBootloaderDownload(RawContext& context, RawWorker& worker) {
-    return startStream(context, worker, BOOTLOADER_IMAGE, 115200, true);
+    return startStream(context, worker, BOOTLOADER_IMAGE, DOWNLOAD_BAUD_FAST, true);
 }
 
 }  // namespace orlant

@@ -11,8 +11,6 @@ namespace orlant {
 
 constexpr const char* BOOTLOADER_IMAGE = "BOOTLOADER";
 constexpr const char* SOFTWARE_IMAGE = "ORLANT_2_REVO_SOFTWARE";
-// Each write hands the port this much of the image.
-constexpr size_t STREAM_PIECE = 16384;
 
 // Streams the image the guide's choice names. Returns 1 when the worker
 // started, 0 when refused (another raw operation runs) or failed.

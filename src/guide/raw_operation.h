@@ -15,17 +15,12 @@
 #include "app/progress_strip.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
+#include "platform/timing.h"
 #include "platform/window.h"
 #include "serial/receive_pump.h"
 #include "serial/serial_port.h"
 
 namespace orlant {
-
-// How long writes may take nothing before the operation gives up: an
-// unplugged adapter or a closed port must not keep a worker busy for ever.
-constexpr uint32_t RAW_STALL_LIMIT_MS = 10000;
-// A fruitless write is tried again after this pause.
-constexpr uint32_t RAW_RETRY_PAUSE_MS = 100;
 
 // lParam of MSG_RAW_DONE.
 constexpr int64_t RAW_DONE_OK = 1;

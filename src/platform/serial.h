@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "platform/timing.h"
 
 namespace orlant {
 
@@ -28,7 +29,7 @@ constexpr uint8_t PARITY_NONE = 0, PARITY_ODD = 1, PARITY_EVEN = 2, PARITY_MARK 
 constexpr uint8_t STOPBITS_ONE = 0, STOPBITS_ONE_HALF = 1, STOPBITS_TWO = 2;
 
 struct LineSettings {
-    uint32_t baud = 38400;
+    uint32_t baud = FRAME_BAUD;
     uint8_t byteSize = 8;
     uint8_t parity = PARITY_ODD;
     uint8_t stopBits = STOPBITS_ONE;
@@ -37,11 +38,6 @@ struct LineSettings {
 
 enum class ModemStatus { CtsOn, CtsOff, Unreadable };
 
-// The longest a write waits for the driver to take more bytes. A unit that
-// holds the line (or a far end that never reads) must not keep a writer
-// inside the driver for ever: the writer gets back what was taken and
-// decides itself how long to keep trying.
-constexpr uint32_t SERIAL_WRITE_WAIT_MS = 1000;
 
 struct WaitOutcome {
     enum Kind {

@@ -18,13 +18,11 @@
 #include "app/app_state.h"
 #include "app/ids.h"
 #include "platform/clock.h"
+#include "platform/timing.h"
 #include "platform/window.h"
 #include "serial/serial_port.h"
 
 namespace orlant {
-
-constexpr size_t RX_CHUNK_MAX = 511;
-constexpr uint32_t RX_IDLE_MS = 500;
 
 // Takes the bytes of received frames (the packet link's receiver).
 class ByteReceiver {
