@@ -131,7 +131,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     SerialDevice& device = *opened.device;
-    device.configure({115200, 8, PARITY_ODD, STOPBITS_ONE, 0});
+    if (const SysError e = device.configure({115200, 8, PARITY_ODD, STOPBITS_ONE, 0}); e.isError()) {
+        std::fprintf(stderr, "configure %s: %s\n", pty.slave.c_str(), e.text().c_str());
+        return 1;
+    }
     device.purge();
 
     std::vector<uint8_t> image(mebibytes * 1024 * 1024);

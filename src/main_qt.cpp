@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     // The good lines are in use; each faulty one is said before the port
     // opens, so the operator sees why a port has no device.
     for (const std::string& problem : deviceLineProblems) {
-        LogMessage(window, SysError::because(problem), "Settings file line ignored.");
+        LogMessage(window, SysError(ErrorKind::Invalid, problem), "Settings file line ignored.");
     }
     Shell shell(Services{window, systemClock(), desktop, *ports, settings, linkedResources()});
     window.attach(&shell, [&shell] { shell.teardown(); });

@@ -111,7 +111,12 @@ void SaveLog(Window& window, Desktop& desktop, bool selectedOnly) {
     }
     bool written = std::fclose(temp->file) == 0;
     if (!written) window.beep();
-    desktop.openInTextViewer(temp->path);
+    if (desktop.openInTextViewer(temp->path)) return;
+    // Without a viewer the operator would see nothing at all: say where the
+    // file is, so it can be opened by hand or sent on.
+    LogMessage(window, {}, "The log was saved to %s, but no text viewer could be started to show it.",
+               temp->path.c_str());
+    window.beep();
 }
 
 }  // namespace orlant

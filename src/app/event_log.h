@@ -21,8 +21,8 @@ class Desktop;
 // from another thread may show a moment later (Window::logAddBatched).
 void AppendLogLine(Window& window, const std::string& text);
 
-// Formats a line printf-style and adds it; a failure adds the system's text
-// (or the reason) for it as a second line. Any thread.
+// Formats a line printf-style and adds it; a failure adds its text (the
+// system's words, or the program's reason) as a second line. Any thread.
 void LogMessage(Window& window, const SysError& error, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
@@ -41,7 +41,8 @@ std::string RenderRawTrace(const uint8_t* bytes, size_t count);
 std::string RenderEventMask(uint32_t mask);
 
 // Writes every line (or only the selected ones) to a new private temporary
-// file and opens it in the text viewer. Beeps when no file can be made.
+// file and opens it in the text viewer. Beeps when no file can be made; when
+// no viewer starts, logs where the file is.
 void SaveLog(Window& window, Desktop& desktop, bool selectedOnly);
 
 }  // namespace orlant

@@ -1,7 +1,5 @@
 #include "app/port_selection.h"
 
-#include <cerrno>
-
 #include "app/event_log.h"
 #include "app/ids.h"
 
@@ -17,9 +15,10 @@ uint32_t ReadPortId(Window& window, SettingsStore& settings) {
         }
         return value;
     }
-    // A store that is there but cannot be read or understood is not a first
-    // start: creating the key would overwrite what the user has.
-    if (error.code != ENOENT || !error.reason.empty()) {
+    // A store that is there but cannot be read or understood (a faulty line
+    // is Invalid, not NotFound) is not a first start: creating the key would
+    // overwrite what the user has.
+    if (error.kind() != ErrorKind::NotFound) {
         LogMessage(window, error, "RegQueryValueEx failed.");
         return 0;
     }
@@ -58,20 +57,20 @@ int RadioForPort(int32_t n) {
 
 void OpenSelectedPort(const PortContext& context, int n) {
     Window& window = context.window;
-    LogMessage(window, 0, "Opening Device Com%d ...", n);
+    LogMessage(window, {}, "Opening Device Com%d ...", n);
     if (auto old = context.port.take()) {
         // The receive thread's pending wait ends now and finds no port.
         old->wake();
         context.clock.sleepMs(PORT_CHANGE_PAUSE_MS);
         old->close();
-        LogMessage(window, 0, "Closing current device ...");
+        LogMessage(window, {}, "Closing current device ...");
         context.clock.sleepMs(PORT_CHANGE_PAUSE_MS);
     }
     OpenResult result;
     auto device = OpenPort(context.ports, n, FRAME_BAUD, 8, PARITY_ODD, STOPBITS_ONE, 0, result);
     context.port.set(device, n);
     if (device) {
-        LogMessage(window, 0, "Device Com%d opened successfully.", n);
+        LogMessage(window, {}, "Device Com%d opened successfully.", n);
         return;
     }
     LogMessage(window, result.error, "Unable to open com port.");
@@ -88,7 +87,7 @@ void DropLostPort(const PortContext& context, const SerialDevice* lost) {
     if (!current || current.get() != lost) return;
     context.port.take();
     current->close();
-    LogMessage(context.window, 0,
+    LogMessage(context.window, {},
                "Device Com%d stopped responding and was closed (cable or adapter removed?).  "
                "Select the port again.",
                context.port.number());

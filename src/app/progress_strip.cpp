@@ -23,6 +23,10 @@ void ProgressStrip::setPos(uint32_t pos) {
     if (exists_) window_.stripSetPos(pos);
 }
 
+void ProgressStrip::setText(const std::string& text) {
+    if (exists_) window_.stripSetText(text);
+}
+
 void ProgressStrip::advance(uint32_t by) {
     if (exists_) window_.stripSetPos(window_.stripPos() + by);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/window.h"
 
@@ -26,6 +27,7 @@ public:
     bool exists() const { return exists_; }
     void setPos(uint32_t pos);
     void advance(uint32_t by);
+    void setText(const std::string& text);
 
 private:
     Window& window_;

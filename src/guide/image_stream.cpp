@@ -25,40 +25,71 @@ void showFault(Window& window, ImageFault fault, bool bootloaderCommand) {
     window.messageBox(text, WindowTitle, BoxButtons::Ok, BoxIcon::Error, false);
 }
 
+// 2229360 -> "2 229 360", as the unit's own count is read out.
+std::string groupedDigits(size_t n) {
+    std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+        out += digits[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string StreamProgressText(size_t sent, size_t total, uint32_t elapsedMs) {
+    std::string text = groupedDigits(sent) + " of " + groupedDigits(total) + " bytes sent";
+    if (sent == 0 || sent >= total || elapsedMs == 0) return text;
+    const uint64_t leftMs = uint64_t{total - sent} * elapsedMs / sent;
+    const uint64_t leftS = (leftMs + 999) / 1000;
+    text += ", about ";
+    if (leftS >= 60) text += std::to_string(leftS / 60) + " min ";
+    return text + std::to_string(leftS % 60) + " s left";
+}
+
+namespace {
+
 void streamImage(RawContext context, ImageStream stream) {
     Window& window = context.window;
-    LogMessage(window, 0, stream.isBootloader ? "Loading new bootloader ... "
+    LogMessage(window, {}, stream.isBootloader ? "Loading new bootloader ... "
                                               : "Loading new software version ... (~4 min.)");
+    const uint32_t started = context.clock.tickMs();
     RawWriteResult written =
         WriteRaw(context, stream.bytes, stream.total, STREAM_PIECE, [&](size_t done) {
             if (done > stream.total) return;
-            window.send([&] { context.strip.setPos(static_cast<uint32_t>(done / 1000)); });
+            const std::string text =
+                StreamProgressText(done, stream.total, context.clock.tickMs() - started);
+            window.send([&] {
+                context.strip.setPos(static_cast<uint32_t>(done / 1000));
+                context.strip.setText(text);
+            });
         });
     bool ok = written.end == RawEnd::Done;
     std::string reason;
     switch (written.end) {
     case RawEnd::Done:
-        LogMessage(window, 0, "Done loading.");
+        LogMessage(window, {}, "Done loading.");
         break;
     case RawEnd::Stopped:
-        LogMessage(window, 0, "Download stopped after %zu of %zu bytes: the program is closing.",
+        LogMessage(window, {}, "Download stopped after %zu of %zu bytes: the program is closing.",
                    written.sent, stream.total);
         reason = "The download did not complete: the program was closed.";
         break;
     case RawEnd::Stalled:
-        LogMessage(window, 0, "Download stopped after %zu of %zu bytes: the port took no data for %u seconds.",
+        LogMessage(window, {}, "Download stopped after %zu of %zu bytes: the port took no data for %u seconds.",
                    written.sent, stream.total, RAW_STALL_LIMIT_MS / 1000);
         reason = "The download did not complete: the port stopped taking data.  Check the cable and "
                  "the selected port, then start the download again.";
         break;
     case RawEnd::PortLost:
-        LogMessage(window, 0, "Download stopped after %zu of %zu bytes: the port was lost.", written.sent,
+        LogMessage(window, {}, "Download stopped after %zu of %zu bytes: the port was lost.", written.sent,
                    stream.total);
         reason = "The download did not complete: the port was lost.  Check the cable and the adapter, "
                  "select the port again, then start the download again.";
         break;
     case RawEnd::NoPort:
-        LogMessage(window, 0, "Download stopped: no com port is open.");
+        LogMessage(window, {}, "Download stopped: no com port is open.");
         reason = "The download did not start: no com port is open.  Select the port the unit is "
                  "connected to, then start the download again.";
         break;
@@ -92,6 +123,7 @@ int startStream(RawContext& context, RawWorker& worker, const char* name, uint32
     context.strip.create(static_cast<uint32_t>(stream.total / 1000), StripRange::Short);
     SetPortBaud(context.port, baud);
     state.rawBusy = 1;
+    ShowRawBusy(context.window, true);
     worker.start([context, stream] { streamImage(context, stream); });
     return 1;
 }

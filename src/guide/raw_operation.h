@@ -76,6 +76,11 @@ template <typename Progress>
 RawWriteResult WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, size_t piece,
                         Progress&& progress);
 
+// The buttons that start a raw operation look usable only while none runs:
+// a start pressed during one is refused without a word, so the button must
+// not invite it. Window thread.
+void ShowRawBusy(Window& window, bool busy);
+
 // Posts the end of a raw operation; a failure carries its reason.
 void PostRawDone(Window& window, bool ok, const std::string& reason);
 

@@ -60,13 +60,13 @@ class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
 
-    virtual SysError configure(const LineSettings& settings) = 0;
+    [[nodiscard]] virtual SysError configure(const LineSettings& settings) = 0;
     // Drops pending output and everything received but not read.
     virtual void purge() = 0;
     // Raises DTR and RTS, unless handshake flow control owns them.
     virtual void raiseDtrRts() = 0;
     // Changes the baud rate only, once what was written has left the port.
-    virtual SysError setBaud(uint32_t baud) = 0;
+    [[nodiscard]] virtual SysError setBaud(uint32_t baud) = 0;
     virtual LineSettings settings() const = 0;
 
     // Bytes received and not read yet.
@@ -76,9 +76,9 @@ public:
     // Blocks until the driver has taken all `n` bytes, the device fails, it
     // is closed, or the driver took nothing for SERIAL_WRITE_WAIT_MS.
     // Returns how many it took (possibly none) and why not all.
-    virtual IoCount write(const uint8_t* bytes, size_t n) = 0;
+    [[nodiscard]] virtual IoCount write(const uint8_t* bytes, size_t n) = 0;
     // Blocks until every byte written has left the port (or close/failure).
-    virtual SysError drain() = 0;
+    [[nodiscard]] virtual SysError drain() = 0;
 
     virtual WaitOutcome waitReceived() = 0;
     virtual void wake() = 0;
@@ -99,7 +99,7 @@ class SerialPorts {
 public:
     virtual ~SerialPorts() = default;
     // Opens COM `n` exclusively, raw, with both queues untouched.
-    virtual OpenResult open(int n) = 0;
+    [[nodiscard]] virtual OpenResult open(int n) = 0;
     // The device COM `n` stands for, in words for a tooltip.
     virtual std::string describe(int n) const = 0;
 };

@@ -13,12 +13,12 @@ class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
     // Each returns true on success and fills `error` with the reason otherwise.
-    virtual bool openKey(const std::string& key, SysError& error) = 0;
-    virtual bool createKey(const std::string& key, SysError& error) = 0;
-    virtual bool readValue(const std::string& key, const std::string& name, uint32_t& value,
-                           SysError& error) = 0;
-    virtual bool writeValue(const std::string& key, const std::string& name, uint32_t value,
-                            SysError& error) = 0;
+    [[nodiscard]] virtual bool openKey(const std::string& key, SysError& error) = 0;
+    [[nodiscard]] virtual bool createKey(const std::string& key, SysError& error) = 0;
+    [[nodiscard]] virtual bool readValue(const std::string& key, const std::string& name,
+                                         uint32_t& value, SysError& error) = 0;
+    [[nodiscard]] virtual bool writeValue(const std::string& key, const std::string& name,
+                                          uint32_t value, SysError& error) = 0;
 };
 
 }  // namespace orlant

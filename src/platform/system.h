@@ -1,30 +1,49 @@
-// What the operating system says about its own error codes.
+// A failure as the program reports it.
+//
+// Each back end turns its system's own error codes into an ErrorKind once,
+// where the call failed, and keeps the system's own words for the log. The
+// core decides on the kind alone and shows the text; it never sees an errno
+// value or a Windows error code.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace orlant {
 
-// The system's own text for `code`; empty when it has none.
-std::string systemErrorText(uint32_t code);
+enum class ErrorKind {
+    None,      // no failure
+    NotFound,  // no such file, settings key, value or device
+    Busy,      // another program holds it
+    Denied,    // the user may not use it
+    Gone,      // the device is not there any more (adapter unplugged, far end closed)
+    Invalid,   // asked for something it cannot take: a speed, a closed port, a faulty settings line
+    TimedOut,  // nothing moved for longer than allowed
+    Other,     // anything else; the text says what
+};
 
-// A failure as the log reports it: the system's code, or a reason the
-// program found itself (a parser's complaint), or nothing.
-struct SysError {
-    uint32_t code = 0;
-    std::string reason;
-
+// What failed, in the program's kind, with the text for the log's second
+// line: the system's own words, or the reason the program found itself
+// ("<path>:4: the value of \"PortId\" is not a number: \"abc\""). `native`
+// is the system's own code, for the back end that made the error (the
+// advice on a failed open); the core never reads it.
+class SysError {
+public:
     SysError() = default;
-    SysError(uint32_t c) : code(c) {}  // NOLINT: an error code reads naturally
-    static SysError because(std::string why) {
-        SysError e;
-        e.reason = std::move(why);
-        return e;
-    }
-    bool isError() const { return code != 0 || !reason.empty(); }
-    // The second log line: the reason if given, else the system's text.
-    std::string text() const { return reason.empty() ? systemErrorText(code) : reason; }
+    SysError(ErrorKind kind, std::string text, uint32_t native = 0)
+        : kind_(kind), text_(std::move(text)), native_(native) {}
+
+    bool isError() const { return kind_ != ErrorKind::None; }
+    ErrorKind kind() const { return kind_; }
+    // The log's second line; may be empty.
+    const std::string& text() const { return text_; }
+    uint32_t native() const { return native_; }
+
+private:
+    ErrorKind kind_ = ErrorKind::None;
+    std::string text_;
+    uint32_t native_ = 0;
 };
 
 }  // namespace orlant

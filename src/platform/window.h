@@ -104,6 +104,8 @@ public:
     virtual void stripDestroy() = 0;
     virtual void stripSetRange(uint32_t upper) = 0;
     virtual void stripSetPos(uint32_t pos) = 0;
+    // Words shown on the strip (how far, how long); empty shows none.
+    virtual void stripSetText(const std::string& text) = 0;
     virtual uint32_t stripPos() const = 0;
 
     // --- dialogs and sounds ----------------------------------------------

@@ -1,7 +1,6 @@
 #include "sim/sim_serial.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 namespace orlant::sim {
@@ -10,6 +9,13 @@ namespace {
 // A blocked write wakes when this much room is free, not byte by byte, so a
 // stream in real time wakes about a hundred times a second.
 constexpr size_t WRITE_WAKE_ROOM = 1024;
+
+// What a call on a port that was closed (by this program) answers.
+SysError closedPort() { return SysError(ErrorKind::Invalid, "The simulated port is closed"); }
+
+SysError noSpeed() {
+    return SysError(ErrorKind::Invalid, "The simulated port has no speed of 0 baud");
+}
 }  // namespace
 
 SimSerialDevice::SimSerialDevice(std::shared_ptr<SimulatedReadout> readout,
@@ -19,9 +25,9 @@ SimSerialDevice::SimSerialDevice(std::shared_ptr<SimulatedReadout> readout,
 SimSerialDevice::~SimSerialDevice() { close(); }
 
 SysError SimSerialDevice::configure(const LineSettings& settings) {
-    if (settings.baud == 0) return SysError(EINVAL);
+    if (settings.baud == 0) return noSpeed();
     std::lock_guard hold(readout_->lock_);
-    if (end_->closed) return SysError(EBADF);
+    if (end_->closed) return closedPort();
     readout_->catchUpLocked();
     end_->line.setPcSettings(settings);
     readout_->changedLocked();
@@ -47,9 +53,9 @@ bool SimSerialDevice::dtrRtsRaised() const {
 }
 
 SysError SimSerialDevice::setBaud(uint32_t baud) {
-    if (baud == 0) return SysError(EINVAL);
+    if (baud == 0) return noSpeed();
     std::lock_guard hold(readout_->lock_);
-    if (end_->closed) return SysError(EBADF);
+    if (end_->closed) return closedPort();
     // Bytes that left before now went at the old speed; the rest, still in
     // the buffer, go at the new one.
     readout_->catchUpLocked();
@@ -85,7 +91,7 @@ IoCount SimSerialDevice::write(const uint8_t* bytes, size_t n) {
     SimLine& line = end_->line;
     while (result.count < n) {
         if (end_->closed) {
-            result.error = SysError(EBADF);
+            result.error = closedPort();
             return result;
         }
         readout_->catchUpLocked();
@@ -107,7 +113,7 @@ SysError SimSerialDevice::drain() {
     const bool drained = readout_->awaitLocked(
         hold, *end_, [&line] { return line.txQueued() == 0; },
         [&line] { return line.leftByUs(line.txQueued()); });
-    return drained ? SysError() : SysError(EBADF);
+    return drained ? SysError() : closedPort();
 }
 
 WaitOutcome SimSerialDevice::waitReceived() {
@@ -118,7 +124,7 @@ WaitOutcome SimSerialDevice::waitReceived() {
     WaitOutcome outcome;
     if (end.closed) {
         outcome.kind = WaitOutcome::Failed;
-        outcome.error = SysError(EBADF);
+        outcome.error = closedPort();
     } else if (end.woken) {
         end.woken = false;
         outcome.kind = WaitOutcome::Woken;
@@ -158,7 +164,8 @@ SimSerialPorts::SimSerialPorts(std::shared_ptr<SimulatedReadout> readout, int un
 OpenResult SimSerialPorts::open(int n) {
     OpenResult result;
     if (n < 1) {
-        result.error = SysError(ENOENT);
+        result.error =
+            SysError(ErrorKind::NotFound, "No simulated port COM" + std::to_string(n));
         result.advice = "COM port numbers start at 1.";
         return result;
     }
@@ -170,7 +177,7 @@ OpenResult SimSerialPorts::open(int n) {
         bool cableTaken = false;
         for (const auto& other : readout_->ends_) {
             if (other->number == n) {
-                result.error = SysError(EBUSY);
+                result.error = SysError(ErrorKind::Busy, "The simulated port is in use");
                 result.advice = "COM" + std::to_string(n) + " is already open.";
                 return result;
             }

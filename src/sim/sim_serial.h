@@ -6,7 +6,7 @@
 // reaches it. With `unitPort` n only COM n does. Any other port opens to an
 // empty line: CTS off, the bytes written go nowhere, nothing ever arrives.
 // While one port holds the cable a second one opened meanwhile gets an empty
-// line. Opening a COM number that is open already fails with EBUSY, like the
+// line. Opening a COM number that is open already fails as Busy, like the
 // exclusive open of a real port.
 //
 // Unlike the termios back end, setBaud() does not wait for the transmit

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <cerrno>
 
 #include "app/event_log.h"
 #include "app/ids.h"
@@ -198,11 +197,12 @@ TEST_F(MainWindow, LogLinesFromTheCoreLandInTheList) {
     auto* list = qobject_cast<QListWidget*>(window.control(ID_LOG_LIST));
     int before = list->count();
     LogMessage(window, SysError(), "%d%% done", 100);
-    LogMessage(window, SysError(ENOENT), "Cannot open %s", "x.txt");
+    LogMessage(window, SysError(ErrorKind::NotFound, "No such file or directory"), "Cannot open %s",
+               "x.txt");
     ASSERT_EQ(list->count(), before + 3);
     EXPECT_EQ(list->item(before)->text(), "100% done");
     EXPECT_EQ(list->item(before + 1)->text(), "Cannot open x.txt");
-    EXPECT_FALSE(list->item(before + 2)->text().isEmpty()) << "the system's text for ENOENT";
+    EXPECT_EQ(list->item(before + 2)->text(), "No such file or directory");
 
     // Enough lines to scroll: the newest stays in view.
     for (int i = 0; i < 40; ++i) AppendLogLine(window, "line " + std::to_string(i));

@@ -1,9 +1,15 @@
 #include "support/fake_serial.h"
 
 #include <algorithm>
-#include <cerrno>
 
 namespace orlant::test {
+
+namespace {
+// The fakes fail in the program's own kinds, with texts like the real back
+// ends' so the log lines read as they would.
+SysError closedPort() { return SysError(ErrorKind::Invalid, "Bad file descriptor"); }
+SysError notFound() { return SysError(ErrorKind::NotFound, "No such file or directory"); }
+}  // namespace
 
 void FakeDevice::event(std::string what) { events_.push_back(std::move(what)); }
 
@@ -59,7 +65,7 @@ void FakeDevice::raiseDtrRts() {
 }
 SysError FakeDevice::setBaud(uint32_t baud) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (closed_) return SysError(EBADF);
+    if (closed_) return closedPort();
     settings_.baud = baud;
     event("baud " + std::to_string(baud));
     return {};
@@ -81,17 +87,18 @@ size_t FakeDevice::readQueued(uint8_t* buffer, size_t max) {
 }
 IoCount FakeDevice::write(const uint8_t* bytes, size_t n) {
     std::lock_guard<std::mutex> hold(lock_);
-    if (closed_) return {0, SysError(EBADF)};
+    if (closed_) return {0, closedPort()};
     ++writes_;
     size_t take = writes_ > writesBeforeStall ? 0 : std::min(n, writeLimit);
     tx_.insert(tx_.end(), bytes, bytes + take);
     writeSizes_.push_back(take);
-    return {take, take < n ? SysError(EIO) : SysError()};
+    // Like the real port, a write the driver stops taking ends by timing out.
+    return {take, take < n ? SysError(ErrorKind::TimedOut, "Connection timed out") : SysError()};
 }
 SysError FakeDevice::drain() {
     std::lock_guard<std::mutex> hold(lock_);
     event("drain");
-    return closed_ ? SysError(EBADF) : SysError();
+    return closed_ ? closedPort() : SysError();
 }
 WaitOutcome FakeDevice::waitReceived() {
     std::unique_lock<std::mutex> hold(lock_);
@@ -105,7 +112,7 @@ WaitOutcome FakeDevice::waitReceived() {
         if (outcome.kind == WaitOutcome::Event) outcome.mask = 128;
     } else if (closed_) {
         outcome.kind = WaitOutcome::Failed;
-        outcome.error = SysError(EBADF);
+        outcome.error = closedPort();
     } else if (woken_) {
         woken_ = false;
         outcome.kind = WaitOutcome::Woken;
@@ -134,7 +141,7 @@ OpenResult FakePorts::open(int n) {
     auto device = devices.find(n);
     if (device == devices.end()) {
         OpenResult missing;
-        missing.error = SysError(ENOENT);
+        missing.error = notFound();
         return missing;
     }
     OpenResult result;
@@ -144,7 +151,7 @@ OpenResult FakePorts::open(int n) {
 
 bool MemorySettings::openKey(const std::string& key, SysError& error) {
     if (openError.isError()) return error = openError, false;
-    if (keys.count(key) == 0) return error = SysError(ENOENT), false;
+    if (keys.count(key) == 0) return error = notFound(), false;
     return true;
 }
 bool MemorySettings::createKey(const std::string& key, SysError& error) {
@@ -156,7 +163,7 @@ bool MemorySettings::readValue(const std::string& key, const std::string& name, 
                                SysError& error) {
     if (readError.isError()) return error = readError, false;
     auto k = keys.find(key);
-    if (k == keys.end() || k->second.count(name) == 0) return error = SysError(ENOENT), false;
+    if (k == keys.end() || k->second.count(name) == 0) return error = notFound(), false;
     value = k->second.at(name);
     return true;
 }

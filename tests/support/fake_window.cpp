@@ -166,6 +166,7 @@ void FakeWindow::stripSetPos(uint32_t pos) {
     stripPosition = pos;
     stripPositions.push_back(pos);
 }
+void FakeWindow::stripSetText(const std::string& text) { stripTexts.push_back(text); }
 uint32_t FakeWindow::stripPos() const { return stripPosition; }
 
 BoxAnswer FakeWindow::messageBox(const std::string& text, const std::string& caption,

@@ -73,6 +73,7 @@ public:
     uint32_t stripUpper = 0;
     uint32_t stripPosition = 0;
     std::vector<uint32_t> stripPositions;  // every position set, in order
+    std::vector<std::string> stripTexts;   // every text set, in order
     int stripsCreated = 0;
     int timerPeriod = 0;
 
@@ -103,6 +104,7 @@ public:
     void stripDestroy() override;
     void stripSetRange(uint32_t upper) override;
     void stripSetPos(uint32_t pos) override;
+    void stripSetText(const std::string& text) override;
     uint32_t stripPos() const override;
     BoxAnswer messageBox(const std::string& text, const std::string& caption,
                          BoxButtons buttons, BoxIcon icon, bool owned) override;

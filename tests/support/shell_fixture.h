@@ -18,9 +18,10 @@ class RecordingDesktop : public PosixDesktop {
 public:
     bool openInTextViewer(const std::string& path) override {
         opened.push_back(path);
-        return true;
+        return viewerStarts;
     }
     std::vector<std::string> opened;
+    bool viewerStarts = true;  // false: no viewer is installed
 };
 
 class ShellFixture : public ::testing::Test {

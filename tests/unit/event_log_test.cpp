@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,27 +47,29 @@ TEST(EventMaskLine, ShowsTheMaskInDecimal) {
 
 TEST(LogMessage, AddsTheSystemTextOnlyForAnError) {
     FakeWindow window;
-    LogMessage(window, 0, "Opening Device Com%d ...", 3);
+    LogMessage(window, {}, "Opening Device Com%d ...", 3);
     ASSERT_EQ(window.log.size(), 1u);
     EXPECT_EQ(window.log[0], "Opening Device Com3 ...");
 
-    LogMessage(window, ENOENT, "Unable to open com port.");
+    const SysError missing(ErrorKind::NotFound, "No such file or directory");
+    LogMessage(window, missing, "Unable to open com port.");
     ASSERT_EQ(window.log.size(), 3u);
     EXPECT_EQ(window.log[1], "Unable to open com port.");
     EXPECT_EQ(window.log[2], "No such file or directory");
 
-    LogMessage(window, SysError::because("line 3: not a number"), "RegQueryValueEx failed.");
+    LogMessage(window, SysError(ErrorKind::Invalid, "line 3: not a number"),
+               "RegQueryValueEx failed.");
     EXPECT_EQ(window.log.back(), "line 3: not a number");
 
-    // A code the system has no text for adds no second line.
-    LogMessage(window, 99999, "odd");
+    // An error without a text adds no empty second line.
+    LogMessage(window, SysError(ErrorKind::Other, ""), "odd");
     EXPECT_EQ(window.log.back(), "odd");
 }
 
 TEST(LogMessage, CutsALongLineAt1023Characters) {
     FakeWindow window;
     std::string longText(3000, 'x');
-    LogMessage(window, 0, "%s!", longText.c_str());
+    LogMessage(window, {}, "%s!", longText.c_str());
     ASSERT_EQ(window.log.size(), 1u);
     EXPECT_EQ(window.log[0], std::string(1023, 'x'));
 }
@@ -80,8 +81,8 @@ TEST(LogMessage, LinesFromAnotherThreadArriveWhileABoxIsOpen) {
     // a modal box keeps handling the window's messages.
     window.onBox = [&](const test::BoxCall&) {
         worker = std::thread([&] {
-            LogMessage(window, 0, "Loading new bootloader ... ");
-            LogMessage(window, 0, "Done loading.");
+            LogMessage(window, {}, "Loading new bootloader ... ");
+            LogMessage(window, {}, "Done loading.");
         });
         EXPECT_TRUE(window.pumpUntil([&] { return window.log.size() == 2; }));
     };
@@ -96,7 +97,8 @@ TEST(LogMessage, MirrorsEachLineToTheLogFile) {
     ASSERT_NE(file, nullptr);
     SetLogMirror(file);
     FakeWindow window;
-    LogMessage(window, ENOENT, "first %d%%", 100);
+    LogMessage(window, SysError(ErrorKind::NotFound, "No such file or directory"), "first %d%%",
+               100);
     // Flushed line by line: readable before anything is closed.
     std::ifstream in(path);
     std::stringstream text;
@@ -226,6 +228,17 @@ TEST_F(SaveLogTest, EachSaveGetsANewFile) {
     SaveLog(window, desktop, false);
     ASSERT_EQ(desktop.opened.size(), 2u);
     EXPECT_NE(desktop.opened[0], desktop.opened[1]);
+}
+
+TEST_F(SaveLogTest, WithoutAViewerTheLogSaysWhereTheFileIs) {
+    desktop.viewerStarts = false;
+    window.log = {"a"};
+    SaveLog(window, desktop, false);
+    EXPECT_EQ(savedText(), "a\n");
+    ASSERT_EQ(window.log.size(), 2u);
+    EXPECT_EQ(window.log[1], "The log was saved to " + desktop.opened[0] +
+                                 ", but no text viewer could be started to show it.");
+    EXPECT_EQ(window.beeps, 1);
 }
 
 TEST_F(SaveLogTest, BeepsWhenNoFileCanBeMade) {

@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(LogMirrorFailure, IsReportedOnceWithTheSystemsTextThenMirroringStops) {
-    LogMessage(window, 0, "Opening Device Com%d ...", 1);
+    LogMessage(window, {}, "Opening Device Com%d ...", 1);
     AppendLogLine(window, "Device Com1 opened successfully.");
     EXPECT_EQ(reasons, (std::vector<std::string>{std::strerror(ENOSPC)}));
     EXPECT_EQ(window.log, (std::vector<std::string>{"Opening Device Com1 ...", "log file failed",

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "app/ids.h"
 #include "app/port_selection.h"
 #include "support/shell_fixture.h"
@@ -18,7 +16,7 @@ using test::MemorySettings;
 // What the remembered value becomes at start-up: the button shown, the port
 // opened, the log, and what the store holds afterwards.
 TEST(RememberedPort, EachStoredStateStartsTheRightPort) {
-    enum Stored { None, KeyOnly, Value, Corrupt, Unwritable };
+    enum Stored { None, KeyOnly, Value, Corrupt, Unreadable, Unwritable };
     struct Case {
         const char* name;
         Stored stored;
@@ -39,6 +37,9 @@ TEST(RememberedPort, EachStoredStateStartsTheRightPort) {
         {"nine", Value, 9, ID_COM1, 9, {}, true},
         {"corrupt", Corrupt, 0, ID_COM1, 1,
          {"RegQueryValueEx failed.", "settings.ini:2: not a number"}, false},
+        // Only NotFound is a first start: a store that is there is never overwritten.
+        {"unreadable", Unreadable, 0, ID_COM1, 1,
+         {"RegQueryValueEx failed.", "settings.ini: Permission denied"}, false},
         {"unwritable", Unwritable, 0, ID_COM1, 1,
          {"RegCreateKeyEx failed.", "Permission denied"}, false},
     };
@@ -54,8 +55,15 @@ TEST(RememberedPort, EachStoredStateStartsTheRightPort) {
         case None: break;
         case KeyOnly: settings.keys[PORT_KEY]; break;
         case Value: settings.keys[PORT_KEY][PORT_VALUE] = c.value; break;
-        case Corrupt: settings.openError = SysError::because("settings.ini:2: not a number"); break;
-        case Unwritable: settings.createError = SysError(EACCES); break;
+        case Corrupt:
+            settings.openError = SysError(ErrorKind::Invalid, "settings.ini:2: not a number");
+            break;
+        case Unreadable:
+            settings.openError = SysError(ErrorKind::Denied, "settings.ini: Permission denied");
+            break;
+        case Unwritable:
+            settings.createError = SysError(ErrorKind::Denied, "Permission denied");
+            break;
         }
         test::MemoryResources resources;
         Shell shell{Services{window, clock, desktop, ports, settings, resources}};
@@ -85,7 +93,7 @@ TEST(RememberedPort, WritingReportsEachFailure) {
     EXPECT_EQ(WritePortId(window, settings, 3), 3u);
     EXPECT_EQ(settings.keys[PORT_KEY][PORT_VALUE], 3u);
 
-    settings.writeError = SysError(EROFS);
+    settings.writeError = SysError(ErrorKind::Denied, "Read-only file system");
     EXPECT_EQ(WritePortId(window, settings, 4), 0u);
     EXPECT_EQ(settings.keys[PORT_KEY][PORT_VALUE], 3u);  // the old value stays
     EXPECT_EQ(window.log, (std::vector<std::string>{"RegSetValueEx failed.",
@@ -124,7 +132,7 @@ TEST_F(PortChange, ClosesTheOldPortWithPausesThenOpensTheNew) {
 
 TEST_F(PortChange, APortThatCannotOpenIsReportedAndStillRemembered) {
     OpenResult denied;
-    denied.error = SysError(EACCES);
+    denied.error = SysError(ErrorKind::Denied, "Permission denied");
     denied.advice = "Add your user to the group 'dialout'.";
     ports.failures[3] = denied;
     start();

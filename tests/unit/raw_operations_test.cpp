@@ -67,6 +67,59 @@ TEST_F(RawTest, AnImageGoesOutInPiecesWithTheStripFollowing) {
     EXPECT_EQ(com1->settings().baud, 38400u);
 }
 
+TEST_F(RawTest, TheStartButtonsAreDisabledWhileARawOperationRuns) {
+    const std::vector<int> starts = {ID_ERASE_FLASH, ID_STREAM_38400, ID_BOOTLOADER_DOWNLOAD};
+    auto usable = [&] {
+        std::vector<bool> out;
+        for (int id : starts) out.push_back(window.isEnabled(id));
+        return out;
+    };
+    clock.holdTime = true;  // the erase waits for its answer
+    window.boxAnswers = {BoxAnswer::Ok};
+    shell.onCommand(ID_ERASE_FLASH);
+    EXPECT_EQ(usable(), std::vector<bool>(3, false));
+    ASSERT_TRUE(window.pumpUntil([&] { return window.log.size() == 1; }));
+    com1->receive({7, 6});
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(usable(), std::vector<bool>(3, true));
+
+    com1->writesBeforeStall = 0;  // a stream that fails gives them back too
+    clock.holdTime = false;
+    window.boxes.clear();
+    shell.onCommand(ID_STREAM_38400);
+    EXPECT_EQ(usable(), std::vector<bool>(3, false));
+    ASSERT_TRUE(window.pumpUntil([&] { return shell.state().rawBusy == 0 && !window.boxes.empty(); }));
+    EXPECT_EQ(usable(), std::vector<bool>(3, true));
+}
+
+TEST(StreamProgress, SaysHowFarAndHowLongIsLeft) {
+    struct Case {
+        size_t sent, total;
+        uint32_t elapsedMs;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 250000, 0, "0 of 250 000 bytes sent"},
+        {16384, 250000, 0, "16 384 of 250 000 bytes sent"},  // no rate yet
+        {125000, 250000, 10000, "125 000 of 250 000 bytes sent, about 10 s left"},
+        {1, 3, 1, "1 of 3 bytes sent, about 1 s left"},  // rounded up, never "0 s"
+        {229360, 2229360, 20000, "229 360 of 2 229 360 bytes sent, about 2 min 55 s left"},
+        {250000, 250000, 21701, "250 000 of 250 000 bytes sent"},
+        {999, 1000000, 3600000, "999 of 1 000 000 bytes sent, about 60000 min 4 s left"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StreamProgressText(c.sent, c.total, c.elapsedMs), c.text) << c.sent;
+    }
+}
+
+TEST_F(RawTest, TheStripSaysHowFarTheStreamIs) {
+    shell.onCommand(ID_STREAM_38400);
+    ASSERT_TRUE(finish());
+    ASSERT_EQ(window.stripTexts.size(), 16u);  // one a piece
+    EXPECT_EQ(window.stripTexts.front().rfind("16 384 of 250 000 bytes sent", 0), 0u);
+    EXPECT_EQ(window.stripTexts.back(), "250 000 of 250 000 bytes sent");
+}
+
 TEST_F(RawTest, AStartIsRefusedWhileAnotherRawOperationRuns) {
     shell.state().rawBusy = 1;
     RawContext context = {window, clock, shell.port(), resources, shell.strip(), shell.state(),

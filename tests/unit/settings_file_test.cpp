@@ -22,6 +22,7 @@
 #include "platform/posix/ini_document.h"
 #include "platform/posix/posix_ports.h"
 #include "platform/posix/settings_file.h"
+#include "support/error_kind.h"
 #include "support/fake_window.h"
 
 namespace orlant {
@@ -66,21 +67,23 @@ TEST_F(SettingsFileTest, OutcomesOfEachStateOfTheFile) {
     struct Case {
         const char* what;
         std::optional<std::string> file;  // nothing: no file at all
-        uint32_t openError;
-        uint32_t readError;
+        ErrorKind openError;
+        ErrorKind readError;
         uint32_t value;
     };
+    constexpr ErrorKind None = ErrorKind::None, NotFound = ErrorKind::NotFound;
     const Case cases[] = {
-        {"no file", std::nullopt, ENOENT, ENOENT, 0},
-        {"other key only", "[SOFTWARE\\Other]\nPortId=3\n", ENOENT, ENOENT, 0},
-        {"key without value", kHeader, 0, ENOENT, 0},
-        {"key with another value", kHeader + "Other=2\n", 0, ENOENT, 0},
-        {"zero", kHeader + "PortId=0\n", 0, 0, 0},
-        {"minus five", kHeader + "PortId=-5\n", 0, 0, 0xFFFFFFFBu},
-        {"three", kHeader + "PortId=3\n", 0, 0, 3},
-        {"seven", kHeader + "PortId=7\n", 0, 0, 7},
-        {"nine, blanks and CRLF", "# kept\r\n[ " + kKey + " ]\r\n  PortId = 9 \r\n", 0, 0, 9},
-        {"largest", kHeader + "PortId=4294967295\n", 0, 0, 0xFFFFFFFFu},
+        {"no file", std::nullopt, NotFound, NotFound, 0},
+        {"other key only", "[SOFTWARE\\Other]\nPortId=3\n", NotFound, NotFound, 0},
+        {"key without value", kHeader, None, NotFound, 0},
+        {"key with another value", kHeader + "Other=2\n", None, NotFound, 0},
+        {"zero", kHeader + "PortId=0\n", None, None, 0},
+        {"minus five", kHeader + "PortId=-5\n", None, None, 0xFFFFFFFBu},
+        {"three", kHeader + "PortId=3\n", None, None, 3},
+        {"seven", kHeader + "PortId=7\n", None, None, 7},
+        {"nine, blanks and CRLF", "# kept\r\n[ " + kKey + " ]\r\n  PortId = 9 \r\n", None, None,
+         9},
+        {"largest", kHeader + "PortId=4294967295\n", None, None, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -88,12 +91,12 @@ TEST_F(SettingsFileTest, OutcomesOfEachStateOfTheFile) {
         if (c.file) put(*c.file);
         SettingsFile settings(path);
         SysError error;
-        EXPECT_EQ(settings.openKey(kKey, error), c.openError == 0);
-        EXPECT_EQ(error.code, c.openError);
+        EXPECT_EQ(settings.openKey(kKey, error), c.openError == None);
+        EXPECT_EQ(error.kind(), c.openError);
         uint32_t value = 12345;
-        EXPECT_EQ(settings.readValue(kKey, kName, value, error), c.readError == 0);
-        EXPECT_EQ(error.code, c.readError);
-        EXPECT_EQ(value, c.readError == 0 ? c.value : 12345u);
+        EXPECT_EQ(settings.readValue(kKey, kName, value, error), c.readError == None);
+        EXPECT_EQ(error.kind(), c.readError);
+        EXPECT_EQ(value, c.readError == None ? c.value : 12345u);
         EXPECT_EQ(contents(), c.file) << "reading must not change the file";
     }
 }
@@ -134,16 +137,16 @@ TEST_F(SettingsFileTest, WritingAValueNeedsTheKeyAndASafeName) {
     SettingsFile settings(path);
     SysError error;
     EXPECT_FALSE(settings.writeValue(kKey, kName, 1, error));
-    EXPECT_EQ(error.code, uint32_t{ENOENT});
+    EXPECT_EQ(error.kind(), ErrorKind::NotFound);
     EXPECT_FALSE(contents());
     ASSERT_TRUE(settings.createKey(kKey, error));
     for (const std::string name : {"", "Port=Id", "[PortId]", "Port\nId", " PortId"}) {
         EXPECT_FALSE(settings.writeValue(kKey, name, 1, error)) << name;
-        EXPECT_EQ(error.code, uint32_t{EINVAL});
+        EXPECT_EQ(error.kind(), ErrorKind::Invalid);
     }
     for (const std::string& key : std::vector<std::string>{"", "A]B", "A\nB", kDevicesKey}) {
         EXPECT_FALSE(settings.createKey(key, error)) << key;
-        EXPECT_EQ(error.code, uint32_t{EINVAL});
+        EXPECT_EQ(error.kind(), ErrorKind::Invalid);
     }
     EXPECT_EQ(contents(), kHeader);
 }
@@ -174,7 +177,9 @@ TEST_F(SettingsFileTest, ACorruptFileFailsEveryCallWithWhereAndWhy) {
         uint32_t value = 0;
         const auto failsWithReason = [&](bool ok) {
             EXPECT_FALSE(ok);
-            EXPECT_EQ(error.reason.rfind(path + ":" + c.reason, 0), 0u) << error.reason;
+            // Invalid, never NotFound: a first start would write over the file.
+            EXPECT_EQ(error.kind(), ErrorKind::Invalid);
+            EXPECT_EQ(error.text().rfind(path + ":" + c.reason, 0), 0u) << error.text();
         };
         failsWithReason(settings.openKey(kKey, error));
         failsWithReason(settings.createKey(kKey, error));
@@ -224,7 +229,8 @@ TEST_F(SettingsFileTest, AFaultyValueFailsOnlyItselfAndTheNextWriteReplacesIt) {
             EXPECT_EQ(value, 2u);
         } else {
             EXPECT_FALSE(read);
-            EXPECT_EQ(error.reason, path + ":" + c.reason);
+            EXPECT_EQ(error.kind(), ErrorKind::Invalid);
+            EXPECT_EQ(error.text(), path + ":" + c.reason);
         }
         std::vector<std::string> problems;
         EXPECT_EQ(settings.devicePaths(error, problems),
@@ -304,23 +310,23 @@ void returnsWithoutWaiting(const std::string& fifo, const std::function<void()>&
 }
 
 // A settings file that cannot be read at all: every call fails, the reason
-// names the file, the system's code stays (ENOENT alone means a first
-// start), nothing waits, and nothing replaces what is there.
+// names the file, none is NotFound (only a missing file is a first start),
+// nothing waits, and nothing replaces what is there.
 TEST_F(SettingsFileTest, AFileThatCannotBeReadNamesItselfAndNeverWaits) {
     enum Kind { Directory, Fifo, DeviceNode, Unreadable };
     struct Case {
         const char* what;
         Kind kind;
-        uint32_t code;
+        ErrorKind error;
         std::string reason;  // after "<path>: "
     };
     const std::string notRegular =
         "not a regular file; move it away, and the program starts a new settings file there";
     const Case cases[] = {
-        {"a directory", Directory, EISDIR, "Is a directory"},
-        {"a FIFO", Fifo, 0, notRegular},
-        {"a device node", DeviceNode, 0, notRegular},
-        {"no permission", Unreadable, EACCES, "Permission denied"},
+        {"a directory", Directory, ErrorKind::Invalid, "Is a directory"},
+        {"a FIFO", Fifo, ErrorKind::Invalid, notRegular},
+        {"a device node", DeviceNode, ErrorKind::Invalid, notRegular},
+        {"no permission", Unreadable, ErrorKind::Denied, "Permission denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,8 +351,8 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadNamesItselfAndNeverWaits) {
             uint32_t value = 0;
             const auto failsNamingTheFile = [&](bool ok) {
                 EXPECT_FALSE(ok);
-                EXPECT_EQ(error.code, c.code);
-                EXPECT_EQ(error.reason, where + ": " + c.reason);
+                EXPECT_EQ(error.kind(), c.error);
+                EXPECT_EQ(error.text(), where + ": " + c.reason);
             };
             failsNamingTheFile(settings.openKey(kKey, error));
             failsNamingTheFile(settings.createKey(kKey, error));
@@ -366,8 +372,8 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadNamesItselfAndNeverWaits) {
     SettingsFile missing(path);
     SysError error;
     EXPECT_FALSE(missing.openKey(kKey, error));
-    EXPECT_EQ(error.code, uint32_t{ENOENT});
-    EXPECT_EQ(error.reason, "") << "a first start has nothing to report";
+    EXPECT_EQ(error.kind(), ErrorKind::NotFound) << "a first start";
+    EXPECT_EQ(error.text(), "No such file or directory") << "the system's words, no file named";
 }
 
 // What the operator reads in the log at start-up over the real file: the
@@ -453,13 +459,14 @@ TEST_F(SettingsFileTest, APlaceThatCannotHoldTheFileGivesTheSystemsReason) {
     SettingsFile settings(underFile);
     SysError error;
     uint32_t value = 0;
+    // Not NotFound: the place is wrong, and a first start could not mend it.
     EXPECT_FALSE(settings.openKey(kKey, error));
-    EXPECT_EQ(error.code, uint32_t{ENOTDIR});
+    EXPECT_EQ(error.kind(), ErrorKind::Invalid);
     EXPECT_FALSE(settings.createKey(kKey, error));
-    EXPECT_EQ(error.code, uint32_t{ENOTDIR});
+    EXPECT_EQ(error.kind(), ErrorKind::Invalid);
     EXPECT_FALSE(settings.readValue(kKey, kName, value, error));
-    EXPECT_EQ(error.code, uint32_t{ENOTDIR});
-    EXPECT_FALSE(error.text().empty());
+    EXPECT_EQ(error.kind(), ErrorKind::Invalid);
+    EXPECT_EQ(error.text(), underFile + ": Not a directory");
 
     SettingsFile aDirectory(fs::path(path).parent_path().string());
     EXPECT_FALSE(aDirectory.openKey(kKey, error));
@@ -475,12 +482,12 @@ TEST_F(SettingsFileTest, PermissionsAreTheSystemsToRefuse) {
 
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(settings.writeValue(kKey, kName, 3, error));
-    EXPECT_EQ(error.code, uint32_t{EACCES});
+    EXPECT_EQ(error.kind(), ErrorKind::Denied);
     fs::permissions(folder, fs::perms::owner_all);
 
     fs::permissions(path, fs::perms::none);
     EXPECT_FALSE(settings.openKey(kKey, error));
-    EXPECT_EQ(error.code, uint32_t{EACCES});
+    EXPECT_EQ(error.kind(), ErrorKind::Denied);
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(contents(), kHeader + "PortId=2\n");
 }

@@ -2,13 +2,13 @@
 // on a manual clock: the device's waits move the clock instead of sleeping.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <ostream>
 #include <thread>
 #include <vector>
 
 #include "sim/sim_serial.h"
+#include "support/error_kind.h"
 #include "support/manual_clock.h"
 
 namespace orlant::sim {
@@ -193,16 +193,18 @@ TEST(SimPortRealClock, CloseEndsABlockedWrite) {
     device->close();
     writer.join();
     EXPECT_LT(wrote.count, big.size());
-    EXPECT_TRUE(wrote.error.isError());
-    EXPECT_TRUE(device->drain().isError());
+    EXPECT_EQ(wrote.error.kind(), ErrorKind::Invalid);
+    EXPECT_FALSE(wrote.error.text().empty());
+    EXPECT_EQ(device->drain().kind(), ErrorKind::Invalid);
 }
 
 TEST_F(SimPort, SecondOpenOfAnOpenPortFailsBusy) {
     const OpenResult again = ports.open(1);
     EXPECT_FALSE(again.device);
-    EXPECT_EQ(again.error.code, static_cast<uint32_t>(EBUSY));
+    EXPECT_EQ(again.error.kind(), ErrorKind::Busy);
+    EXPECT_FALSE(again.error.text().empty());
     EXPECT_FALSE(again.advice.empty());
-    EXPECT_EQ(ports.open(0).error.code, static_cast<uint32_t>(ENOENT));
+    EXPECT_EQ(ports.open(0).error.kind(), ErrorKind::NotFound);
 
     // Another number opens, but the cable is held by COM1: an empty line.
     intoMenu(0);

@@ -22,7 +22,9 @@
 #include "app/shell.h"
 #include "guide/raw_operation.h"
 #include "platform/posix/posix_ports.h"
+#include "platform/posix/system_error.h"
 #include "platform/posix/termios_settings.h"
+#include "support/error_kind.h"
 #include "support/fake_serial.h"
 #include "support/fake_window.h"
 #include "support/manual_clock.h"
@@ -202,7 +204,7 @@ TEST(TermiosSettingsTest, BuildsParityByteSizeAndStopBits) {
 TEST(TermiosSettingsTest, RefusesWhatTheLineCannotDoAndLeavesItAlone) {
     struct Case {
         LineSettings line;
-        uint32_t error;
+        int error;  // the system's code, for the text: each is Invalid
     };
     const Case cases[] = {
         {{14400, 8, PARITY_ODD, STOPBITS_ONE, 0}, EINVAL},
@@ -219,7 +221,9 @@ TEST(TermiosSettingsTest, RefusesWhatTheLineCannotDoAndLeavesItAlone) {
         termios t{};
         t.c_cflag = CS7 | CREAD;
         const termios before = t;
-        EXPECT_EQ(applyLineSettings(c.line, t).code, c.error) << c.line.baud;
+        const SysError error = applyLineSettings(c.line, t);
+        EXPECT_EQ(error.kind(), ErrorKind::Invalid) << c.line.baud;
+        EXPECT_EQ(error.text(), systemErrorText(c.error)) << c.line.baud;
         EXPECT_EQ(t.c_cflag, before.c_cflag);
         EXPECT_EQ(cfgetospeed(&t), cfgetospeed(&before));
     }
@@ -244,7 +248,7 @@ TEST_F(TermiosPortTest, SetBaudChangesOnlyTheSpeed) {
     EXPECT_EQ(kept.parity, PARITY_ODD);
     EXPECT_EQ(kept.stopBits, STOPBITS_ONE);
 
-    EXPECT_EQ(device->setBaud(14400).code, uint32_t{EINVAL});
+    EXPECT_EQ(device->setBaud(14400).kind(), ErrorKind::Invalid);
     const termios unchanged = pty.line();
     EXPECT_EQ(cfgetospeed(&unchanged), B115200);
     EXPECT_EQ(device->settings().baud, 115200u);
@@ -257,7 +261,7 @@ TEST_F(TermiosPortTest, ASecondOpenOfAHeldPortFailsUntilItIsClosed) {
     ASSERT_TRUE(first.device) << first.error.text();
     OpenResult second = ports->open(1);
     EXPECT_FALSE(second.device);
-    EXPECT_EQ(second.error.code, uint32_t{EBUSY});
+    EXPECT_EQ(second.error.kind(), ErrorKind::Busy);
     EXPECT_NE(second.advice.find(pty.slavePath), std::string::npos) << second.advice;
 
     first.device->close();
@@ -272,19 +276,21 @@ TEST_F(TermiosPortTest, OpenFailuresSayWhyAndWhatToDo) {
     ::close(fd);
     struct Case {
         std::string path;
-        uint32_t error;
+        ErrorKind kind;
+        std::string text;
         std::string advice;
     };
     const Case cases[] = {
-        {"/nonexistent/ttyUSB7", ENOENT, "--port 3=PATH"},
-        {file, ENOTTY, "is not a serial device"},
-        {"/dev/null", ENOTTY, "--port 3=PATH"},
+        {"/nonexistent/ttyUSB7", ErrorKind::NotFound, "No such file or directory", "--port 3=PATH"},
+        {file, ErrorKind::Invalid, systemErrorText(ENOTTY), "is not a serial device"},
+        {"/dev/null", ErrorKind::Invalid, systemErrorText(ENOTTY), "--port 3=PATH"},
     };
     for (const Case& c : cases) {
         PosixPorts mapped({{3, c.path}});
         OpenResult result = mapped.open(3);
         EXPECT_FALSE(result.device);
-        EXPECT_EQ(result.error.code, c.error) << c.path;
+        EXPECT_EQ(result.error.kind(), c.kind) << c.path;
+        EXPECT_EQ(result.error.text(), c.text) << c.path;
         EXPECT_NE(result.advice.find(c.path), std::string::npos) << result.advice;
         EXPECT_NE(result.advice.find(c.advice), std::string::npos) << result.advice;
     }
@@ -306,14 +312,14 @@ TEST(PosixPortsTest, PermissionAdviceNamesTheGroupThatOwnsTheDevice) {
         GTEST_SKIP() << "no named group other than root to give the node";
     }
     const std::string name = owner->gr_name;
-    const std::string advice = openAdvice(1, node, EACCES);
+    const std::string advice = openAdvice(1, node, posixError(EACCES));
     EXPECT_EQ(advice, "Add your user to the group '" + name + "' that owns " + node +
                           " (sudo usermod -aG " + name + " $USER), then log in again.");
 
     // A device of root's group: joining that group is no advice to give.
     ASSERT_EQ(chown(node, static_cast<uid_t>(-1), 0), geteuid() == 0 ? 0 : -1);
     if (geteuid() == 0) {
-        EXPECT_EQ(openAdvice(1, node, EPERM),
+        EXPECT_EQ(openAdvice(1, node, posixError(EPERM)),
                   "Ask your administrator for read and write access to " + std::string(node) + ".");
     }
     unlink(node);
@@ -417,11 +423,11 @@ TEST_F(TermiosPortTest, AClosedDeviceFailsEveryCallAtOnce) {
     device->close();
     device->close();  // a second close is harmless
     const uint8_t byte = 0;
-    EXPECT_EQ(device->write(&byte, 1).error.code, uint32_t{EBADF});
+    EXPECT_EQ(device->write(&byte, 1).error.kind(), ErrorKind::Invalid);
     EXPECT_EQ(device->waitReceived().kind, WaitOutcome::Failed);
-    EXPECT_EQ(device->configure(kProgramLine).code, uint32_t{EBADF});
-    EXPECT_EQ(device->setBaud(115200).code, uint32_t{EBADF});
-    EXPECT_EQ(device->drain().code, uint32_t{EBADF});
+    EXPECT_EQ(device->configure(kProgramLine).kind(), ErrorKind::Invalid);
+    EXPECT_EQ(device->setBaud(115200).kind(), ErrorKind::Invalid);
+    EXPECT_EQ(device->drain().kind(), ErrorKind::Invalid);
     EXPECT_EQ(device->queued(), 0u);
     EXPECT_EQ(device->modemStatus(), ModemStatus::Unreadable);
 }
@@ -470,7 +476,7 @@ TEST_F(TermiosPortTest, CloseEndsAWriteNobodyReads) {
     ASSERT_TRUE(ready(writing));
     const IoCount written = writing.get();
     EXPECT_LT(written.count, sent.size());
-    EXPECT_EQ(written.error.code, uint32_t{EBADF});
+    EXPECT_EQ(written.error.kind(), ErrorKind::Invalid);
 }
 
 TEST_F(TermiosPortTest, AWriteToAVanishedFarEndFails) {
@@ -479,7 +485,7 @@ TEST_F(TermiosPortTest, AWriteToAVanishedFarEndFails) {
     pty.closeMaster();
     const std::vector<uint8_t> sent = pattern(4096);
     const IoCount written = device->write(sent.data(), sent.size());
-    EXPECT_TRUE(written.error.isError());
+    EXPECT_EQ(written.error.kind(), ErrorKind::Gone) << written.error.text();
     EXPECT_EQ(device->waitReceived().kind, WaitOutcome::Lost);
 }
 
@@ -495,13 +501,13 @@ TEST_F(TermiosPortTest, AWriteNobodyReadsComesBackWithWhatTheDriverTook) {
     const IoCount first = writing.get();
     EXPECT_GT(first.count, 0u);  // the driver's buffer took its fill
     EXPECT_LT(first.count, sent.size());
-    EXPECT_TRUE(first.error.isError());
+    EXPECT_EQ(first.error.kind(), ErrorKind::TimedOut);
     // With the buffer full, the next write takes nothing and still returns.
     writing = std::async(std::launch::async, [&] { return device->write(sent.data(), sent.size()); });
     ASSERT_TRUE(ready(writing));
     const IoCount second = writing.get();
     EXPECT_EQ(second.count, 0u);
-    EXPECT_TRUE(second.error.isError());
+    EXPECT_EQ(second.error.kind(), ErrorKind::TimedOut);
 }
 
 // The whole stream through the shell: the unit (the master side) holds the

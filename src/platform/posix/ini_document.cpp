@@ -5,11 +5,17 @@
 #include <set>
 #include <utility>
 
+#include "platform/posix/system_error.h"
+
 namespace orlant {
 namespace {
 
 // Quoted text in a complaint is cut to this many characters.
 constexpr size_t kQuoteMax = 40;
+
+// A faulty line's complaint. Invalid, never NotFound: what the line holds
+// is unknown, so it is no first start.
+SysError faulty(const std::string& complaint) { return SysError(ErrorKind::Invalid, complaint); }
 
 std::string trim(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t");
@@ -83,7 +89,7 @@ SysError IniDocument::parse(const std::string& text, const std::string& where) {
             return where + ":" + std::to_string(number + 1) + ": " + what;
         };
         if (!isText(line.text)) {
-            return SysError::because(
+            return faulty(
                 complaint("unreadable characters; this is not a settings text"));
         }
         const std::string t = trim(line.text);
@@ -146,23 +152,23 @@ SysError IniDocument::findSection(const std::string& key) const {
     for (const Line& line : lines_) {
         if (line.header && line.section == key) return {};
     }
-    return unplaced_.empty() ? SysError(ENOENT) : SysError::because(unplaced_);
+    return unplaced_.empty() ? posixError(ENOENT) : faulty(unplaced_);
 }
 
 SysError IniDocument::missing(const std::string& key) const {
     for (const Line& line : lines_) {
         if (line.section == key && line.name.empty() && !line.problem.empty()) {
-            return SysError::because(line.problem);
+            return faulty(line.problem);
         }
     }
-    return unplaced_.empty() ? SysError(ENOENT) : SysError::because(unplaced_);
+    return unplaced_.empty() ? posixError(ENOENT) : faulty(unplaced_);
 }
 
 SysError IniDocument::value(const std::string& key, const std::string& name,
                             std::string& text) const {
     for (const Line& line : lines_) {
         if (line.section != key || line.name != name) continue;
-        if (!line.problem.empty()) return SysError::because(line.problem);
+        if (!line.problem.empty()) return faulty(line.problem);
         text = line.value;
         return {};
     }

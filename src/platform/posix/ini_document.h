@@ -53,12 +53,12 @@ public:
     SysError parse(const std::string& text, const std::string& where);
     std::string text() const;
 
-    // Nothing when the section is there; ENOENT when it surely is not; else
-    // the complaint of a line that may hold it.
+    // Nothing when the section is there; NotFound when it surely is not;
+    // else the complaint of a line that may hold it (Invalid).
     SysError findSection(const std::string& key) const;
     // The text of `name` in `key`. Fails with the complaint of its line when
     // that line is faulty; when it is not found, with the complaint of a
-    // line that may hold it, else with ENOENT.
+    // line that may hold it, else with NotFound.
     SysError value(const std::string& key, const std::string& name, std::string& text) const;
     void addSection(const std::string& key);
     // Replaces the value (its first line, faulty or not) or adds it at the
@@ -80,7 +80,7 @@ private:
         std::string problem;  // why the line cannot be used; empty when it can
     };
     // Why a value not found in `key` is missing: the complaint of a line
-    // that may hold it, or ENOENT.
+    // that may hold it, or NotFound.
     SysError missing(const std::string& key) const;
 
     std::vector<Line> lines_;

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/posix/system_error.h"
 #include "platform/posix/termios_device.h"
 
 namespace orlant {
@@ -82,22 +83,21 @@ OpenResult PosixPorts::open(int n) {
     OpenResult result;
     const std::string path = devicePath(n);
     if (n < 1) {
-        result.error = SysError(ENOENT);
+        result.error = posixError(ENOENT);
         return result;
     }
     if (path.empty()) {
         const std::string com = std::to_string(n);
-        result.error = SysError::because("The device for Com" + com +
-                                         " is unknown: " + settingsProblem_);
+        result.error = SysError(ErrorKind::Invalid,
+                                "The device for Com" + com + " is unknown: " + settingsProblem_);
         result.advice = "Mend the settings file, or name the device with --port " + com +
                         "=PATH (for example --port " + com + "=/dev/ttyUSB0).";
         return result;
     }
     const int fd = openExclusive(path);
     if (fd < 0) {
-        const int err = errno;
-        result.error = SysError(static_cast<uint32_t>(err));
-        result.advice = openAdvice(n, path, err);
+        result.error = lastPosixError();
+        result.advice = openAdvice(n, path, result.error);
         return result;
     }
     result.device = TermiosDevice::adopt(fd, result.error);
@@ -116,9 +116,11 @@ bool parsePortOption(const std::string& text, PortPaths& paths) {
     return true;
 }
 
-std::string openAdvice(int n, const std::string& path, int err) {
+std::string openAdvice(int n, const std::string& path, const SysError& error) {
     const std::string com = std::to_string(n);
-    switch (err) {
+    // The kind alone cannot tell a missing node from a node that is no
+    // terminal; the back end's own code can.
+    switch (static_cast<int>(error.native())) {
         case EACCES:
         case EPERM: return permissionAdvice(path);
         case ENOENT:

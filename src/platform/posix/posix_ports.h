@@ -52,7 +52,7 @@ private:
 bool parsePortOption(const std::string& text, PortPaths& paths);
 
 // What the operator can do when `path` for COM `n` failed to open with
-// `err`; empty when there is nothing useful to say.
-std::string openAdvice(int n, const std::string& path, int err);
+// `error` (one of posixError()'s); empty when there is nothing useful to say.
+std::string openAdvice(int n, const std::string& path, const SysError& error);
 
 }  // namespace orlant

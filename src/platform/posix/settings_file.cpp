@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/ini_document.h"
+#include "platform/posix/system_error.h"
 
 namespace orlant {
 namespace {
@@ -19,22 +20,20 @@ constexpr const char* kFileName = "settings.ini";
 // A settings file is a few lines; anything this big is not one.
 constexpr size_t kMaxFileBytes = 64 * 1024;
 
-SysError lastError() { return SysError(static_cast<uint32_t>(errno)); }
-
 // A failure at `place` (the file, or the directory it goes in) as the log
-// shows it: which place, then the system's text. The code stays for callers
-// that tell one failure from another.
-SysError failureAt(const std::string& place, SysError error) {
-    const std::string text = systemErrorText(error.code);
-    error.reason = place + ": " + (text.empty() ? "error " + std::to_string(error.code) : text);
-    return error;
+// shows it: which place, then the system's text.
+SysError failureAt(const std::string& place, int err) { return posixError(err, place); }
+
+// What opening the file found, as the callers expect it: a missing file is
+// NotFound with the system's text alone (a first start, nothing to report),
+// anything else names the file.
+SysError openFailure(const std::string& path, int err) {
+    return err == ENOENT ? posixError(ENOENT) : failureAt(path, err);
 }
 
-// What opening the file found, as the callers expect it: a missing file is a
-// bare ENOENT (a first start, nothing to report), anything else names the
-// file.
-SysError openFailure(const std::string& path, int err) {
-    return err == ENOENT ? SysError(ENOENT) : failureAt(path, static_cast<uint32_t>(err));
+// The file is there but is no settings file the program can use.
+SysError unusable(const std::string& path, const std::string& why) {
+    return SysError(ErrorKind::Invalid, path + ": " + why);
 }
 
 // Anything but a regular file in the settings file's place: a directory
@@ -42,9 +41,9 @@ SysError openFailure(const std::string& path, int err) {
 // what they are not.
 SysError notRegular(const std::string& path, const struct stat& info) {
     if (S_ISDIR(info.st_mode)) return failureAt(path, EISDIR);
-    return SysError::because(path +
-                             ": not a regular file; move it away, and the program starts a new "
-                             "settings file there");
+    return unusable(path,
+                    "not a regular file; move it away, and the program starts a new settings "
+                    "file there");
 }
 
 std::string homeDirectory() {
@@ -58,25 +57,27 @@ std::string homeDirectory() {
 }
 
 // Makes `dir` and every missing directory above it, private to the user.
-SysError makeDirectories(const std::string& dir) {
+// Returns 0 or the errno value of the first directory that failed.
+int makeDirectories(const std::string& dir) {
     for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
         const std::string prefix = dir.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return lastError();
-        if (slash == std::string::npos) return {};
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        if (slash == std::string::npos) return 0;
     }
 }
 
-SysError writeAll(int fd, const std::string& text) {
+// Returns 0 or the errno value of the write that failed.
+int writeAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
         if (put > 0) {
             done += static_cast<size_t>(put);
         } else if (put < 0 && errno != EINTR) {
-            return lastError();
+            return errno;
         }
     }
-    return {};
+    return 0;
 }
 
 }  // namespace
@@ -96,7 +97,7 @@ std::string SettingsFile::defaultPath() {
 }
 
 SysError SettingsFile::load(IniDocument& document) const {
-    if (path_.empty()) return SysError(ENOENT);
+    if (path_.empty()) return posixError(ENOENT);
     // Looked at before it is opened, so a device node is never opened (on a
     // serial port that alone can toggle the line), and looked at again once
     // open, in case something else took the name in between.
@@ -110,7 +111,7 @@ SysError SettingsFile::load(IniDocument& document) const {
     SysError error;
     const int flags = fcntl(fd, F_GETFL);
     if (fstat(fd, &info) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = failureAt(path_, lastError());
+        error = lastPosixError(path_);
     } else if (!S_ISREG(info.st_mode)) {
         error = notRegular(path_, info);
     }
@@ -121,12 +122,12 @@ SysError SettingsFile::load(IniDocument& document) const {
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            error = failureAt(path_, lastError());
+            error = lastPosixError(path_);
             break;
         }
         text.append(chunk, static_cast<size_t>(got));
         if (text.size() > kMaxFileBytes) {
-            error = SysError::because(path_ + ": too large for a settings file");
+            error = unusable(path_, "too large for a settings file");
             break;
         }
     }
@@ -136,18 +137,18 @@ SysError SettingsFile::load(IniDocument& document) const {
 
 SysError SettingsFile::save(const IniDocument& document) const {
     const size_t slash = path_.rfind('/');
-    if (slash == std::string::npos || slash == 0) return SysError(EINVAL);
+    if (slash == std::string::npos || slash == 0) return posixError(EINVAL);
     const std::string dir = path_.substr(0, slash);
-    if (SysError e = makeDirectories(dir); e.isError()) return failureAt(dir, e);
+    if (const int err = makeDirectories(dir); err != 0) return failureAt(dir, err);
 
     std::string temp = dir + "/." + kFileName + ".XXXXXX";
     // mkostemp makes the file 0600 and never reuses one that is there.
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return failureAt(dir, lastError());
-    SysError error = writeAll(fd, document.text());
-    if (!error.isError() && fsync(fd) != 0) error = lastError();
-    if (::close(fd) != 0 && !error.isError()) error = lastError();
-    if (error.isError()) error = failureAt(path_, error);
+    if (fd < 0) return lastPosixError(dir);
+    int err = writeAll(fd, document.text());
+    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    SysError error = failureAt(path_, err);
     // The rename would put the settings in place of whatever is there; only
     // a settings file (or nothing) may be replaced.
     struct stat info{};
@@ -155,7 +156,7 @@ SysError SettingsFile::save(const IniDocument& document) const {
         error = notRegular(path_, info);
     }
     if (!error.isError() && rename(temp.c_str(), path_.c_str()) != 0) {
-        error = failureAt(path_, lastError());
+        error = lastPosixError(path_);
     }
     if (error.isError()) {
         unlink(temp.c_str());
@@ -179,18 +180,18 @@ bool SettingsFile::openKey(const std::string& key, SysError& error) {
 
 bool SettingsFile::createKey(const std::string& key, SysError& error) {
     if (!isWritableKey(key)) {
-        error = SysError(EINVAL);
+        error = posixError(EINVAL);
         return false;
     }
     IniDocument document;
     error = load(document);
-    if (error.code == ENOENT && error.reason.empty()) error = {};
+    if (error.kind() == ErrorKind::NotFound) error = {};
     if (error.isError()) return false;
     error = document.findSection(key);
     if (!error.isError()) return true;
     // Only a section surely not there is added: one that may stand under a
     // faulty line fails with that line's complaint.
-    if (error.code != ENOENT || !error.reason.empty()) return false;
+    if (error.kind() != ErrorKind::NotFound) return false;
     document.addSection(key);
     error = save(document);
     return !error.isError();
@@ -206,7 +207,7 @@ bool SettingsFile::readValue(const std::string& key, const std::string& name, ui
     if (error.isError()) return false;
     const std::optional<uint32_t> number = parseNumber(text);
     if (!number) {
-        error = SysError(ENOENT);
+        error = posixError(ENOENT);
         return false;
     }
     value = *number;
@@ -216,7 +217,7 @@ bool SettingsFile::readValue(const std::string& key, const std::string& name, ui
 bool SettingsFile::writeValue(const std::string& key, const std::string& name, uint32_t value,
                               SysError& error) {
     if (!isWritableKey(key) || !isWritableName(name)) {
-        error = SysError(EINVAL);
+        error = posixError(EINVAL);
         return false;
     }
     IniDocument document;
@@ -239,7 +240,7 @@ std::map<int, std::string> SettingsFile::devicePaths(SysError& error,
     IniDocument document;
     error = load(document);
     if (!error.isError()) error = document.findSection(kDevicesKey);
-    if (error.code == ENOENT && error.reason.empty()) {
+    if (error.kind() == ErrorKind::NotFound) {
         error = {};  // no file or no section: the user keeps no paths
         return {};
     }

@@ -9,8 +9,8 @@
 // faulty line fails only the reads that meet it, with "<path>:<line>: <what
 // is wrong>", and a rewrite keeps it as written (see IniDocument). A file
 // that is no settings text (control characters, too large) or that cannot
-// be read fails every call with the reason after "<path>: " (the system's
-// code kept, so a missing file, ENOENT, still reads as a first start), and
+// be read fails every call with the reason after "<path>: " (only a missing
+// file fails with NotFound, and without the path: a first start), and
 // is never rewritten, so a person can mend it.
 //
 // Only a regular file is read or replaced. The file is looked at before it
@@ -37,12 +37,13 @@ public:
     static std::string defaultPath();
     const std::string& path() const { return path_; }
 
-    // A missing file or section fails with ENOENT.
+    // A missing file or section fails with NotFound; a faulty line that may
+    // hold the section, with its complaint (Invalid).
     bool openKey(const std::string& key, SysError& error) override;
     // Makes the section, and the file and its directories (0700, file 0600),
     // as needed; an existing section is simply opened.
     bool createKey(const std::string& key, SysError& error) override;
-    // Fails with ENOENT when the file, the section or the value is missing.
+    // Fails with NotFound when the file, the section or the value is missing.
     bool readValue(const std::string& key, const std::string& name, uint32_t& value,
                    SysError& error) override;
     // Replaces or adds the value in an existing section.
@@ -58,7 +59,7 @@ public:
     std::map<int, std::string> devicePaths(SysError& error, std::vector<std::string>& lineProblems);
 
 private:
-    // Reads and parses the file; a bare ENOENT when it does not exist.
+    // Reads and parses the file; NotFound when it does not exist.
     SysError load(IniDocument& document) const;
     SysError save(const IniDocument& document) const;
 

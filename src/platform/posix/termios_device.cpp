@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/posix/system_error.h"
 #include "platform/posix/termios_settings.h"
 
 namespace orlant {
@@ -78,7 +79,7 @@ std::shared_ptr<TermiosDevice> TermiosDevice::adopt(int fd, SysError& error) {
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const int closeFd = wakeFd < 0 ? -1 : eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (closeFd < 0) {
-        error = SysError(static_cast<uint32_t>(errno));
+        error = lastPosixError();
         if (wakeFd >= 0) ::close(wakeFd);
         ::close(fd);
         return nullptr;
@@ -99,16 +100,16 @@ void TermiosDevice::noteFailure(int err) {
 
 SysError TermiosDevice::configure(const LineSettings& wanted) {
     Use use(*this);
-    if (!use) return SysError(EBADF);
+    if (!use) return posixError(EBADF);
     termios t{};
-    if (tcgetattr(use.fd, &t) != 0) return SysError(static_cast<uint32_t>(errno));
+    if (tcgetattr(use.fd, &t) != 0) return lastPosixError();
     if (SysError e = applyLineSettings(wanted, t); e.isError()) return e;
     if (pseudoTerminal_) {
         // No wire, so no parity or byte size: the kernel keeps CS8 without
         // PARENB, and glibc's tcsetattr() reports the dropped bits as EINVAL.
         t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB)) | CS8;
     }
-    if (tcsetattr(use.fd, TCSANOW, &t) != 0) return SysError(static_cast<uint32_t>(errno));
+    if (tcsetattr(use.fd, TCSANOW, &t) != 0) return lastPosixError();
     std::lock_guard lock(settingsLock_);
     settings_ = wanted;
     return {};
@@ -131,18 +132,18 @@ void TermiosDevice::raiseDtrRts() {
 
 SysError TermiosDevice::setBaud(uint32_t baud) {
     const speed_t speed = termiosSpeed(baud);
-    if (speed == B0) return SysError(EINVAL);
+    if (speed == B0) return posixError(EINVAL);
     Use use(*this);
-    if (!use) return SysError(EBADF);
+    if (!use) return posixError(EBADF);
     // Changing the speed under bytes still in the driver garbles them: the
     // tail of an image must leave at the speed it was written at. A drain
     // that fails for another reason than close still lets the change go on.
     const SysError drained = drainOn(use.fd);
-    if (closing_) return SysError(EBADF);
+    if (closing_) return posixError(EBADF);
     termios t{};
-    if (tcgetattr(use.fd, &t) != 0) return SysError(static_cast<uint32_t>(errno));
-    if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) return SysError(EINVAL);
-    if (tcsetattr(use.fd, TCSANOW, &t) != 0) return SysError(static_cast<uint32_t>(errno));
+    if (tcgetattr(use.fd, &t) != 0) return lastPosixError();
+    if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) return posixError(EINVAL);
+    if (tcsetattr(use.fd, TCSANOW, &t) != 0) return lastPosixError();
     {
         std::lock_guard lock(settingsLock_);
         settings_.baud = baud;
@@ -191,17 +192,17 @@ size_t TermiosDevice::readQueued(uint8_t* buffer, size_t max) {
 SysError TermiosDevice::awaitWritable(int fd, SteadyClock::time_point deadline) {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-        if (left.count() <= 0) return SysError(ETIMEDOUT);
+        if (left.count() <= 0) return posixError(ETIMEDOUT);
         pollfd fds[2] = {{closeFd_, POLLIN, 0}, {fd, POLLOUT, 0}};
         const int ready = poll(fds, 2, static_cast<int>(left.count()));
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return SysError(static_cast<uint32_t>(errno));
+            return lastPosixError();
         }
-        if (fds[0].revents != 0) return SysError(EBADF);
+        if (fds[0].revents != 0) return posixError(EBADF);
         if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             lost_ = true;
-            return SysError(ENODEV);
+            return posixError(ENODEV);
         }
         if ((fds[1].revents & POLLOUT) != 0) return {};
     }
@@ -211,7 +212,7 @@ IoCount TermiosDevice::write(const uint8_t* bytes, size_t n) {
     IoCount result;
     Use use(*this);
     if (!use) {
-        result.error = SysError(EBADF);
+        result.error = posixError(EBADF);
         return result;
     }
     // Each pass either moves bytes into the driver or waits for room; the
@@ -232,7 +233,7 @@ IoCount TermiosDevice::write(const uint8_t* bytes, size_t n) {
             continue;
         }
         noteFailure(err);
-        result.error = SysError(static_cast<uint32_t>(err));
+        result.error = posixError(err);
         break;
     }
     return result;
@@ -248,7 +249,7 @@ SysError TermiosDevice::drainOn(int fd) {
     for (;;) {
         if (ioctl(fd, TIOCOUTQ, &pending) != 0) {
             noteFailure(errno);
-            return SysError(static_cast<uint32_t>(errno));
+            return lastPosixError();
         }
         if (pending <= 0) break;
         const auto now = SteadyClock::now();
@@ -256,10 +257,10 @@ SysError TermiosDevice::drainOn(int fd) {
             largest = pending;
             deadline = now + drainBudget(pending, line.baud);
         } else if (now > deadline) {
-            return SysError(ETIMEDOUT);
+            return posixError(ETIMEDOUT);
         }
         pollfd closed = {closeFd_, POLLIN, 0};
-        if (poll(&closed, 1, kDrainPollMs) > 0) return SysError(EBADF);
+        if (poll(&closed, 1, kDrainPollMs) > 0) return posixError(EBADF);
     }
     // The count above leaves out what sits in the UART's or the adapter's own
     // FIFO, a few dozen bytes at most; tcdrain() waits for those. Without flow
@@ -268,7 +269,7 @@ SysError TermiosDevice::drainOn(int fd) {
         while (tcdrain(fd) != 0) {
             if (errno == EINTR) continue;
             noteFailure(errno);
-            return SysError(static_cast<uint32_t>(errno));
+            return lastPosixError();
         }
     }
     return {};
@@ -276,16 +277,16 @@ SysError TermiosDevice::drainOn(int fd) {
 
 SysError TermiosDevice::drain() {
     Use use(*this);
-    return use ? drainOn(use.fd) : SysError(EBADF);
+    return use ? drainOn(use.fd) : posixError(EBADF);
 }
 
 WaitOutcome TermiosDevice::waitReceived() {
     Use use(*this);
-    if (!use) return outcome(WaitOutcome::Failed, SysError(EBADF));
+    if (!use) return outcome(WaitOutcome::Failed, posixError(EBADF));
     int emptyReadable = 0;
     for (;;) {
         if (lost_ && !lostReported_.exchange(true)) {
-            return outcome(WaitOutcome::Lost, SysError(ENODEV));
+            return outcome(WaitOutcome::Lost, posixError(ENODEV));
         }
         // Once the loss is reported the descriptor is left out: a hung-up
         // terminal is readable for ever.
@@ -293,9 +294,9 @@ WaitOutcome TermiosDevice::waitReceived() {
         pollfd fds[3] = {{closeFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {watched, POLLIN, 0}};
         if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;
-            return outcome(WaitOutcome::Failed, SysError(static_cast<uint32_t>(errno)));
+            return outcome(WaitOutcome::Failed, lastPosixError());
         }
-        if (fds[0].revents != 0) return outcome(WaitOutcome::Failed, SysError(EBADF));
+        if (fds[0].revents != 0) return outcome(WaitOutcome::Failed, posixError(EBADF));
         if (fds[1].revents != 0) {
             uint64_t count = 0;
             [[maybe_unused]] ssize_t ignored = ::read(wakeFd_, &count, sizeof count);

@@ -15,10 +15,10 @@
 //   every such poll() returns, then takes the lock exclusively and closes
 //   the descriptor. No thread can therefore be inside a system call on the
 //   descriptor's number when it is closed and handed out again; calls that
-//   come later find the device closed and fail at once with EBADF.
+//   come later find the device closed and fail at once with EBADF (Invalid).
 // - A device that went away (a USB adapter unplugged, the far side of a
 //   pseudo-terminal closed) shows up as POLLHUP/POLLERR or as EIO, ENXIO or
-//   ENODEV. waitReceived() reports that once as Lost; later waits then
+//   ENODEV (Gone). waitReceived() reports that once as Lost; later waits then
 //   watch only wake() and close(), so a receive loop never spins on it.
 #pragma once
 

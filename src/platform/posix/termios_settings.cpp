@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/system_error.h"
+
 namespace orlant {
 namespace {
 
@@ -64,12 +66,12 @@ speed_t termiosSpeed(uint32_t baud) {
 
 SysError applyLineSettings(const LineSettings& s, termios& t) {
     constexpr uint32_t kKnownFlags = PORT_DSR_FLOW | PORT_CTS_FLOW | PORT_XONXOFF;
-    if ((s.flags & PORT_DSR_FLOW) != 0) return SysError(ENOTSUP);
+    if ((s.flags & PORT_DSR_FLOW) != 0) return posixError(ENOTSUP);
     const speed_t speed = termiosSpeed(s.baud);
     tcflag_t size = 0, parity = 0, stop = 0;
     if (speed == B0 || (s.flags & ~kKnownFlags) != 0 || !byteSizeFlag(s.byteSize, size) ||
         !parityFlags(s.parity, parity) || !stopBitsFlag(s.stopBits, s.byteSize, stop)) {
-        return SysError(EINVAL);
+        return posixError(EINVAL);
     }
 
     termios raw = t;
@@ -92,7 +94,7 @@ SysError applyLineSettings(const LineSettings& s, termios& t) {
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
 
-    if (cfsetispeed(&raw, speed) != 0 || cfsetospeed(&raw, speed) != 0) return SysError(EINVAL);
+    if (cfsetispeed(&raw, speed) != 0 || cfsetospeed(&raw, speed) != 0) return posixError(EINVAL);
     t = raw;
     return {};
 }

@@ -16,8 +16,8 @@ namespace orlant {
 speed_t termiosSpeed(uint32_t baud);
 
 // Turns `t` into the raw line that `settings` describe and returns no
-// error; or returns EINVAL (ENOTSUP for DSR flow, which termios cannot do)
-// and leaves `t` as it was.
+// error; or returns Invalid (EINVAL, or ENOTSUP for DSR flow, which termios
+// cannot do) and leaves `t` as it was.
 //
 // A byte that arrives with a parity or framing error is dropped by the
 // driver (INPCK with IGNPAR) rather than marked (PARMRK): the frame

@@ -83,6 +83,7 @@ public:
     void stripDestroy() override;
     void stripSetRange(uint32_t upper) override;
     void stripSetPos(uint32_t pos) override;
+    void stripSetText(const std::string& text) override;
     uint32_t stripPos() const override;
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                          BoxIcon icon, bool owned) override;

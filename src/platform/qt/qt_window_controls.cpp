@@ -215,6 +215,13 @@ void QtWindow::stripSetPos(uint32_t pos) {
     strip_->setValue(static_cast<int>(steps));
 }
 
+void QtWindow::stripSetText(const std::string& text) {
+    if (strip_ == nullptr) return;
+    // The bar's format reads %p, %v and %m as its own numbers.
+    strip_->setFormat(QString::fromStdString(text).replace('%', QStringLiteral("%%")));
+    strip_->setTextVisible(!text.empty());
+}
+
 uint32_t QtWindow::stripPos() const { return stripPosition_; }
 
 // --- dialogs ---------------------------------------------------------------------
