@@ -22,7 +22,7 @@
 #include "platform/posix/posix_desktop.h"
 #include "platform/posix/posix_ports.h"
 #include "platform/posix/settings_file.h"
-#include "platform/qt/command_line.h"
+#include "common/command_line.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/signal_watch.h"
 #include "platform/qt/readout_window.h"

@@ -10,7 +10,7 @@
 #include "app/event_log.h"
 #include "app/ids.h"
 #include "gui_support.h"
-#include "platform/qt/window_queue.h"
+#include "common/window_queue.h"
 
 namespace orlant::test {
 namespace {

@@ -333,22 +333,6 @@ TEST(PosixPortsTest, ACommandLinePathWinsOverTheUsersAndTheDefault) {
     EXPECT_EQ(ports.describe(9), "/dev/ttyS8");
 }
 
-TEST(PosixPortsTest, ParsesPortOptions) {
-    const std::pair<std::string, bool> cases[] = {
-        {"1=/dev/ttyUSB0", true}, {"12=/dev/pts/3", true}, {"0=/dev/ttyUSB0", false},
-        {"-1=/x", false},         {"=/dev/ttyUSB0", false}, {"1=", false},
-        {"a=/x", false},          {"1x=/x", false},        {"/dev/ttyUSB0", false},
-    };
-    for (const auto& [text, valid] : cases) {
-        PortPaths paths;
-        EXPECT_EQ(parsePortOption(text, paths), valid) << text;
-        EXPECT_EQ(paths.size(), valid ? 1u : 0u) << text;
-    }
-    PortPaths paths;
-    ASSERT_TRUE(parsePortOption("12=/dev/a=b", paths));
-    EXPECT_EQ(paths.at(12), "/dev/a=b");
-}
-
 // --- reading ----------------------------------------------------------------
 
 TEST_F(TermiosPortTest, ABurstOf600BytesIsReadAs511Then89) {

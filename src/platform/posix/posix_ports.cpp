@@ -104,18 +104,6 @@ OpenResult PosixPorts::open(int n) {
     return result;
 }
 
-bool parsePortOption(const std::string& text, PortPaths& paths) {
-    const size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) return false;
-    int n = 0;
-    const char* first = text.data();
-    const char* last = first + equals;
-    auto [end, ec] = std::from_chars(first, last, n);
-    if (ec != std::errc() || end != last || n < 1) return false;
-    paths[n] = text.substr(equals + 1);
-    return true;
-}
-
 std::string openAdvice(int n, const std::string& path, const SysError& error) {
     const std::string com = std::to_string(n);
     // The kind alone cannot tell a missing node from a node that is no

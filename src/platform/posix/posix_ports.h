@@ -47,10 +47,6 @@ private:
     std::string settingsProblem_;
 };
 
-// Reads the value of a --port option, "N=PATH" with N from 1 up and a
-// non-empty PATH, into `paths`. False, leaving `paths` alone, otherwise.
-bool parsePortOption(const std::string& text, PortPaths& paths);
-
 // What the operator can do when `path` for COM `n` failed to open with
 // `error` (one of posixError()'s); empty when there is nothing useful to say.
 std::string openAdvice(int n, const std::string& path, const SysError& error);

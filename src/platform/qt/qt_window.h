@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "platform/qt/dialog_template.h"
-#include "platform/qt/window_queue.h"
+#include "common/window_queue.h"
 #include "platform/window.h"
 
 class QListWidget;

@@ -1,9 +1,9 @@
-#include "platform/qt/command_line.h"
+#include "common/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
-#include "platform/posix/posix_ports.h"
 
 namespace orlant {
 
@@ -75,6 +75,18 @@ const OptionRow* findOption(const std::string& name) {
 }
 
 }  // namespace
+
+bool parsePortOption(const std::string& text, std::map<int, std::string>& paths) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) return false;
+    int n = 0;
+    const char* first = text.data();
+    const char* last = first + equals;
+    auto [end, ec] = std::from_chars(first, last, n);
+    if (ec != std::errc() || end != last || n < 1) return false;
+    paths[n] = text.substr(equals + 1);
+    return true;
+}
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     ParsedCommandLine parsed;

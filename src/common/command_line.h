@@ -33,6 +33,10 @@ struct ParsedCommandLine {
     bool ok() const { return error.empty(); }
 };
 
+// Reads the value of a --port option, "N=PATH" with N from 1 up and a
+// non-empty PATH, into `paths`. False, leaving `paths` alone, otherwise.
+bool parsePortOption(const std::string& text, std::map<int, std::string>& paths);
+
 // `args` excludes the program name. Values follow their option as the next
 // argument or after '=' ("--log-file=x.log").
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);

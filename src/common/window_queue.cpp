@@ -1,4 +1,4 @@
-#include "platform/qt/window_queue.h"
+#include "common/window_queue.h"
 
 namespace orlant {
 
