@@ -40,7 +40,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "app/shell.h"
 #include "platform/posix/posix_desktop.h"
 #include "platform/posix/posix_ports.h"

@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "app/shell.h"
 #include "platform/posix/posix_desktop.h"
 #include "platform/posix/posix_ports.h"
@@ -129,7 +129,7 @@ LineRun lineRun(uint32_t baud, BenchResources& resources) {
     auto unit = std::make_shared<sim::SimulatedReadout>(systemClock(), 1.0, unitSettings);
     sim::SimSerialPorts ports(unit);
     Bench bench(ports, resources);
-    AppState& state = bench.shell.state();
+    DownloadState& state = bench.shell.download();
 
     // The operator's steps: the unit into its menu, the speed on the unit,
     // then the guide up to the speed choice.
@@ -138,12 +138,12 @@ LineRun lineRun(uint32_t baud, BenchResources& resources) {
     bench.await("the bootloader menu", [&] { return unit->view().state == sim::UnitState::Menu; });
     unit->setHoldC(false);
     unit->pressKey(baud == sim::SPEED_115200 ? '1' : '2');
-    bench.await("the line to the unit", [&] { return state.lineState == LINE_NO_UNIT; });
+    bench.await("the line to the unit", [&] { return bench.shell.line().state() == LINE_NO_UNIT; });
     bench.press(ID_NEXT);
     bench.press(ID_NEXT);
     bench.press(ID_NEXT);  // "Software"
     bench.await("the speed buttons", [&] {
-        return state.guide.step == STEP_CHOOSE_SPEED && state.lineState == LINE_UNIT_READY;
+        return state.guide.step == STEP_CHOOSE_SPEED && bench.shell.line().state() == LINE_UNIT_READY;
     });
 
     const auto start = Steady::now();
@@ -178,7 +178,7 @@ double ptyRun(BenchResources& resources) {
     Pty pty = openPtyOrExit();
     PosixPorts ports({{1, pty.slave}});
     Bench bench(ports, resources);
-    AppState& state = bench.shell.state();
+    DownloadState& state = bench.shell.download();
     if (!bench.shell.port().isOpen()) die("COM1 did not open on " + pty.slave);
 
     std::atomic<bool> received{false};

@@ -3,7 +3,7 @@
 # src/platform/*.h, and knows failures only by their ErrorKind.
 cmake_minimum_required(VERSION 3.16)
 file(GLOB_RECURSE sources
-  ${SOURCE_DIR}/src/app/* ${SOURCE_DIR}/src/serial/* ${SOURCE_DIR}/src/link/*
+  ${SOURCE_DIR}/src/model/* ${SOURCE_DIR}/src/app/* ${SOURCE_DIR}/src/serial/* ${SOURCE_DIR}/src/link/*
   ${SOURCE_DIR}/src/transfers/* ${SOURCE_DIR}/src/guide/*)
 set(forbidden "^[ \t]*#[ \t]*include[ \t]*[<\"](Q[A-Za-z]*|Qt[A-Za-z]*/.*|windows\\.h|unistd\\.h|fcntl\\.h|termios\\.h|poll\\.h|pthread\\.h|spawn\\.h|dirent\\.h|sys/.*|linux/.*|asm/.*)[>\"]")
 set(errno_names "errno|E(NOENT|BADF|BUSY|ACCES|PERM|INVAL|IO|NXIO|NODEV|TIMEDOUT|AGAIN|WOULDBLOCK|INTR|NOTTY|NOTSUP|OPNOTSUPP|ISDIR|NOTDIR|ROFS|NOSPC|EXIST|PIPE)")
@@ -27,9 +27,31 @@ foreach(file IN LISTS sources)
     list(APPEND codes "${file}: ${line}")
   endforeach()
 endforeach()
+# The core's folders are layers, each including only those beneath it (and
+# itself): a lower one reports, the one above decides. So no include circle
+# can form between them.
+set(rank_model 0)
+set(rank_serial 1)
+set(rank_link 1)
+set(rank_guide 2)
+set(rank_transfers 2)
+set(rank_app 3)
+foreach(file IN LISTS sources)
+  string(REGEX MATCH "/src/([a-z]+)/" _ "${file}")
+  set(own ${CMAKE_MATCH_1})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"(model|serial|link|guide|transfers|app)/")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "\"([a-z]+)/" _ "${line}")
+    set(other ${CMAKE_MATCH_1})
+    if(NOT other STREQUAL own AND NOT rank_${other} LESS rank_${own})
+      list(APPEND bad "${file}: ${line} (${own}/ may include only the layers beneath it)")
+    endif()
+  endforeach()
+endforeach()
+
 if(bad)
   list(JOIN bad "\n" text)
-  message(FATAL_ERROR "The core must not include platform headers or back ends:\n${text}")
+  message(FATAL_ERROR "The core must not include platform headers, back ends or higher layers:\n${text}")
 endif()
 if(codes)
   list(JOIN codes "\n" text)

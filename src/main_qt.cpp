@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/event_log.h"
-#include "app/ids.h"
+#include "model/event_log.h"
+#include "platform/ids.h"
 #include "app/shell.h"
 #include "platform/clock.h"
 #include "platform/posix/posix_desktop.h"

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "app/shell.h"
 #include "platform/clock.h"
 #include "platform/posix/posix_desktop.h"
@@ -105,7 +105,7 @@ private:
     void fail(const std::string& why) {
         failed_ = true;
         std::fprintf(stderr, "guide_screenshots: %s (guide at step %d, heading \"%s\")\n",
-                     why.c_str(), static_cast<int>(state().guide.step), text(ID_HEADING).c_str());
+                     why.c_str(), static_cast<int>(download().guide.step), text(ID_HEADING).c_str());
         finish(1);
     }
 
@@ -115,8 +115,9 @@ private:
         window_.endProgram(code);
     }
 
-    AppState& state() { return shell_.state(); }
-    bool at(int32_t step) { return state().guide.step == step; }
+    DownloadState& download() { return shell_.download(); }
+    const LineMonitor& line() const { return shell_.line(); }
+    bool at(int32_t step) { return download().guide.step == step; }
     std::string text(int id) const {
         QWidget* widget = window_.control(id);
         if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
@@ -131,9 +132,9 @@ private:
     }
     bool unitIn(sim::UnitState s) { return unit_.view().state == s; }
     bool streamedShare(double share) {
-        return state().rawBusy != 0 &&
+        return download().rawBusy != 0 &&
                window_.stripPos() >=
-                   static_cast<uint32_t>(share * state().reportedImageSize / 1000);
+                   static_cast<uint32_t>(share * download().reportedImageSize / 1000);
     }
 
     void shoot(QWidget& widget, const std::string& name) {
@@ -148,11 +149,11 @@ private:
     // Page 8 asks the operator to compare two numbers: they must agree.
     bool checkCount() {
         const sim::ReadoutView view = unit_.view();
-        const std::string number = std::to_string(state().reportedImageSize);
+        const std::string number = std::to_string(download().reportedImageSize);
         const std::string shown = view.display.empty() ? "" : view.display.back();
         const bool pageSays = text(ID_TEXT1).find("(" + number + ")") != std::string::npos;
         const bool unitSays = shown == "Received (" + number + ")";
-        const bool clean = view.counts.good == static_cast<uint64_t>(state().reportedImageSize) &&
+        const bool clean = view.counts.good == static_cast<uint64_t>(download().reportedImageSize) &&
                            view.counts.garbage == 0;
         if (!pageSays || !unitSays || !clean) {
             fail("page 8 reports " + number + " bytes, the unit shows \"" + shown + "\" (" +
@@ -184,7 +185,7 @@ std::vector<Action> Operator::script() {
         // The software image at 115 200: pages 1 to 8 in order.
         {"page 1 with the port open and the unit off",
          [this] {
-             return at(STEP_CONNECT_CABLE) && state().lineState == LINE_NO_UNIT &&
+             return at(STEP_CONNECT_CABLE) && line().state() == LINE_NO_UNIT &&
                     enabled(ID_NEXT) &&
                     text(ID_PROMPT) == "When the cable is connected, press NEXT" &&
                     visible(ID_COM1);
@@ -220,7 +221,7 @@ std::vector<Action> Operator::script() {
          }},
         {"page 4 with the unit ready",
          [this] {
-             return at(STEP_CHOOSE_SPEED) && state().lineState == LINE_UNIT_READY &&
+             return at(STEP_CHOOSE_SPEED) && line().state() == LINE_UNIT_READY &&
                     text(ID_HEADING) == "STEP 4 - Downloading the Software" && enabled(ID_NEXT) &&
                     text(ID_NEXT) == "115 200";
          },

@@ -1,7 +1,7 @@
 #include "app/port_selection.h"
 
-#include "app/event_log.h"
-#include "app/ids.h"
+#include "model/event_log.h"
+#include "platform/ids.h"
 
 namespace orlant {
 

@@ -1,7 +1,7 @@
 #include "app/shell.h"
 
-#include "app/event_log.h"
-#include "app/ids.h"
+#include "model/event_log.h"
+#include "platform/ids.h"
 #include "guide/flash_erase.h"
 #include "guide/guide_nav.h"
 #include "guide/guide_pages.h"
@@ -14,7 +14,7 @@ Shell::Shell(Services services)
     : services_(services),
       window_(services.window),
       strip_(services.window),
-      pump_(services.window, services.clock, port_, state_) {}
+      pump_(services.window, services.clock, port_) {}
 
 Shell::~Shell() { teardown(); }
 
@@ -53,12 +53,9 @@ void Shell::start() {
     window_.setTitle(WindowTitle);
     window_.setStatus("");
 
-    Rect client = window_.clientRect();
-    state_.InitialClientWidth = client.width();
-    state_.InitialClientHeight = client.height();
-    Rect list = window_.controlRect(ID_LOG_LIST);
-    state_.logReferenceWidth = list.width();
-    state_.logReferenceHeight = list.height();
+    initialClient_ = window_.clientRect();
+    initialLogList_ = window_.controlRect(ID_LOG_LIST);
+    line_.setClientWidth(initialClient_.width());
 
     for (int n = 1; n <= 4; ++n) {
         window_.setToolTip(RadioForPort(n), services_.ports.describe(n));
@@ -70,14 +67,15 @@ void Shell::start() {
     pump_.start();
 
     window_.startTimer(TICK_MS);
-    state_.guide.step = STEP_CONNECT_CABLE;
-    PaintGuidePage(window_, state_);
+    download_.guide.step = STEP_CONNECT_CABLE;
+    paintGuide();
 }
 
 void Shell::teardown() {
     if (!started_ || tornDown_) return;
     tornDown_ = true;
-    state_.ReceiveStopRequested = 1;
+    download_.stopRequested = 1;
+    pump_.requestStop();
     // Close at once, but let no thread keep using the device: the receive
     // thread's wait ends on the close and the thread is joined.
     if (auto device = port_.take()) device->close();
@@ -85,20 +83,26 @@ void Shell::teardown() {
     raw_.join();
 }
 
-void Shell::onPaint() { PaintGuidePage(window_, state_); }
+void Shell::onPaint() { paintGuide(); }
+
+void Shell::paintGuide() {
+    RawContext context = rawContext();
+    PaintGuide(context);
+}
 
 void Shell::onSize(int kind, int width, int height) {
     if (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) return;
-    window_.resizeControl(ID_LOG_LIST, width - state_.InitialClientWidth + state_.logReferenceWidth,
-                          height - state_.InitialClientHeight + state_.logReferenceHeight);
+    window_.resizeControl(ID_LOG_LIST, width - initialClient_.width() + initialLogList_.width(),
+                          height - initialClient_.height() + initialLogList_.height());
 }
 
 void Shell::onTimer() {
-    LineState line = state_.lineState;
-    int32_t step = state_.guide.step;
-    UpdateLineIndicator(window_, port_, state_);
+    GuideState& guide = download_.guide;
+    const int32_t step = guide.step;
+    LineReport report = line_.update(window_, port_, GuideExpectsUnit(guide));
+    GuideFollowLine(window_, guide, report);
     // The guide buttons follow the line at once, not at the next repaint.
-    if (line != state_.lineState || step != state_.guide.step) PaintGuidePage(window_, state_);
+    if (report.changed || step != guide.step) paintGuide();
 }
 
 void Shell::onCommand(int id) {
@@ -114,8 +118,8 @@ void Shell::onMessage(const PostedMessage& message) {
     case MSG_FRAME_RECEIVED:
         break;
     case MSG_RAW_DONE:
-        HandleRawDone(window_, state_, strip_, message);
-        PaintGuidePage(window_, state_);
+        HandleRawDone(window_, download_, strip_, message);
+        paintGuide();
         break;
     case MSG_PORT_LOST:
         DropLostPort(portContext(), static_cast<const SerialDevice*>(message.data.get()));
@@ -165,7 +169,7 @@ void Shell::endProgram() { window_.endProgram(0); }
 
 void Shell::clearLog() { window_.post(PostedMessage{MSG_CLEAR_LOG}); }
 
-void Shell::toggleRawTrace() { state_.RawTraceEnabled = state_.RawTraceEnabled == 0 ? 1 : 0; }
+void Shell::toggleRawTrace() { pump_.setTrace(!pump_.tracing()); }
 
 void Shell::saveAllLines() { SaveLog(window_, services_.desktop, false); }
 

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/port_selection.h"
-#include "app/progress_strip.h"
+#include "model/progress_strip.h"
 #include "platform/clock.h"
 #include "guide/raw_operation.h"
 #include "platform/desktop.h"
@@ -15,6 +14,7 @@
 #include "platform/serial.h"
 #include "platform/settings.h"
 #include "platform/window.h"
+#include "serial/line_monitor.h"
 #include "serial/receive_pump.h"
 #include "serial/serial_port.h"
 
@@ -47,7 +47,8 @@ public:
     void onCommand(int id) override;
     void onMessage(const PostedMessage& message) override;
 
-    AppState& state() { return state_; }
+    DownloadState& download() { return download_; }
+    const LineMonitor& line() const { return line_; }
     ProgressStrip& strip() { return strip_; }
     SerialPort& port() { return port_; }
     ReceivePump& pump() { return pump_; }
@@ -73,8 +74,9 @@ private:
     void selectPort(int n);
     PortContext portContext() { return {window_, services_.clock, services_.ports, port_}; }
     RawContext rawContext() {
-        return {window_, services_.clock, port_, services_.resources, strip_, state_, pump_};
+        return {window_, services_.clock, port_, services_.resources, strip_, download_, pump_, line_};
     }
+    void paintGuide();
     void eraseFlash();
     void stream38400();
     void guideNext();
@@ -83,7 +85,12 @@ private:
 
     Services services_;
     Window& window_;
-    AppState state_;
+    DownloadState download_;
+    LineMonitor line_;
+    // The client area and the log list as laid out at start-up: the list
+    // keeps its right and bottom margins when the window is resized.
+    Rect initialClient_;
+    Rect initialLogList_;
     ProgressStrip strip_;
     SerialPort port_;
     ReceivePump pump_;

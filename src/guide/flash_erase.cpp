@@ -1,7 +1,7 @@
 #include "guide/flash_erase.h"
 
-#include "app/event_log.h"
-#include "app/ids.h"
+#include "model/event_log.h"
+#include "platform/ids.h"
 
 namespace orlant {
 
@@ -18,7 +18,7 @@ EraseWait AwaitEraseAnswer(RawContext& context, const std::shared_ptr<SerialDevi
     uint32_t start = context.clock.tickMs();
     uint8_t buffer[64];
     for (;;) {
-        if (context.state.ReceiveStopRequested != 0) return EraseWait::Stopped;
+        if (context.state.stopRequested != 0) return EraseWait::Stopped;
         // The receive thread tells of a loss at once; a port closed or
         // changed by the operator shows in the handle.
         if (context.pump.isLost(device) || context.port.handle() != device) return EraseWait::PortLost;

@@ -1,6 +1,6 @@
 #include "guide/guide_nav.h"
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "guide/guide_pages.h"
 #include "guide/image_stream.h"
 
@@ -46,14 +46,14 @@ void press(RawContext& context, RawWorker& worker, GuideButtonKind button) {
     guide.step = move->to;
     applyFlag(guide, move->flag);
     window.invalidate(move->erase);
-    PaintGuidePage(window, context.state);
+    PaintGuide(context);
     if (move->startBaud == 0) return;
     if (StartImageDownload(context, worker, move->startBaud) == 1) return;
     // Refused or unusable image: back to the speed choice, not a page whose
     // buttons are all disabled with nothing running.
     guide.step = STEP_CHOOSE_SPEED;
     window.invalidate(true);
-    PaintGuidePage(window, context.state);
+    PaintGuide(context);
 }
 
 }  // namespace
@@ -63,6 +63,22 @@ std::optional<GuideMove> GuideMoveFor(GuideButtonKind button, int32_t step) {
         if (row.button == button && row.from == step) return row.move;
     }
     return std::nullopt;
+}
+
+void PaintGuide(RawContext& context) {
+    PaintGuidePage(context.window, context.state.guide, context.line.state(),
+                   context.state.reportedImageSize);
+}
+
+bool GuideExpectsUnit(const GuideState& guide) { return guide.step > STEP_READY_UNIT; }
+
+void GuideFollowLine(Window& window, GuideState& guide, const LineReport& report) {
+    // A level test: a unit that dropped CTS before step 7 began still moves
+    // the guide on at the next tick.
+    if (report.ctsOff && guide.step == STEP_FINISHING) {
+        guide.step = STEP_COMPLETE;
+        window.invalidate(true);
+    }
 }
 
 void GuideNext(RawContext& context, RawWorker& worker) { press(context, worker, Next); }

@@ -27,6 +27,17 @@ struct GuideMove {
 // What `button` does at `step`; empty when it does nothing there.
 std::optional<GuideMove> GuideMoveFor(GuideButtonKind button, int32_t step);
 
+// Applies the page of the current step (guide_pages.h) with the line as
+// the monitor last saw it.
+void PaintGuide(RawContext& context);
+
+// Whether the guide has come to where the unit should be ready: before it,
+// CTS means nothing to the line's state.
+bool GuideExpectsUnit(const GuideState& guide);
+// What the guide makes of a tick of the line monitor: the unit drops CTS
+// once it has taken in the whole image, which ends the finishing step.
+void GuideFollowLine(Window& window, GuideState& guide, const LineReport& report);
+
 void GuideNext(RawContext& context, RawWorker& worker);
 void GuideBack(RawContext& context, RawWorker& worker);
 

@@ -1,6 +1,6 @@
 #include "guide/guide_pages.h"
 
-#include "app/ids.h"
+#include "platform/ids.h"
 
 namespace orlant {
 
@@ -214,11 +214,11 @@ std::optional<GuidePage> GuidePageFor(const GuideState& guide, LineState line,
     return page;
 }
 
-void PaintGuidePage(Window& window, AppState& state) {
-    if (state.guide.step == STEP_DOWNLOAD_57600 || state.guide.step == STEP_DOWNLOAD_115200) {
-        state.guide.lowerSpeedHint = 0;
+void PaintGuidePage(Window& window, GuideState& guide, LineState line, int32_t reportedImageSize) {
+    if (guide.step == STEP_DOWNLOAD_57600 || guide.step == STEP_DOWNLOAD_115200) {
+        guide.lowerSpeedHint = 0;
     }
-    auto page = GuidePageFor(state.guide, state.lineState, state.reportedImageSize);
+    auto page = GuidePageFor(guide, line, reportedImageSize);
     if (!page) return;
     window.setText(ID_HEADING, page->heading);
     window.setText(ID_TEXT1, page->text1);

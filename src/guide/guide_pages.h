@@ -9,7 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app_state.h"
+#include "guide/guide_state.h"
+#include "serial/line_monitor.h"
 #include "platform/window.h"
 
 namespace orlant {
@@ -40,6 +41,6 @@ std::optional<GuidePage> GuidePageFor(const GuideState& guide, LineState line,
 
 // Applies the page of the current step to the window. The download pages
 // also drop the hint about the slower speed.
-void PaintGuidePage(Window& window, AppState& state);
+void PaintGuidePage(Window& window, GuideState& guide, LineState line, int32_t reportedImageSize);
 
 }  // namespace orlant

@@ -1,5 +1,4 @@
-// Where the download guide stands. Window thread only; the line monitor
-// reads the step and moves it from 7 to 8.
+// Where the download guide stands. Window thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +20,6 @@ struct GuideState {
     int32_t step = STEP_CONNECT_CABLE;
     int32_t bootloaderChosen = 0;
     int32_t lowerSpeedHint = 0;
-};
-
-enum LineState : int32_t {
-    LINE_PORT_CLOSED = 0,
-    LINE_NO_UNIT = 1,
-    LINE_UNIT_READY = 2,
 };
 
 }  // namespace orlant

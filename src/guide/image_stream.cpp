@@ -1,8 +1,7 @@
 #include "guide/image_stream.h"
 
-#include "app/event_log.h"
-#include "app/ids.h"
-#include "app/port_selection.h"
+#include "model/event_log.h"
+#include "platform/ids.h"
 
 namespace orlant {
 
@@ -103,7 +102,7 @@ void streamImage(RawContext context, ImageStream stream) {
 
 int startStream(RawContext& context, RawWorker& worker, const char* name, uint32_t baud,
                 bool bootloaderCommand) {
-    AppState& state = context.state;
+    DownloadState& state = context.state;
     if (state.rawBusy != 0) return 0;
     auto image = context.resources.findEmbedded(name);
     ImageFault fault{};

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 
 namespace orlant {
 
@@ -18,7 +18,7 @@ void ShowRawBusy(Window& window, bool busy) {
     }
 }
 
-void HandleRawDone(Window& window, AppState& state, ProgressStrip& strip,
+void HandleRawDone(Window& window, DownloadState& state, ProgressStrip& strip,
                    const PostedMessage& message) {
     ShowRawBusy(window, false);
     strip.destroy();

@@ -7,16 +7,18 @@
 // only after the worker's last use of the port.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/progress_strip.h"
+#include "guide/guide_state.h"
+#include "model/progress_strip.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "serial/line_monitor.h"
 #include "serial/receive_pump.h"
 #include "serial/serial_port.h"
 
@@ -26,14 +28,28 @@ namespace orlant {
 constexpr int64_t RAW_DONE_OK = 1;
 constexpr int64_t RAW_DONE_FAILED = 0;
 
+// What the download guide owns: where it stands, and the raw operations'
+// words. Those a raw worker reads are atomic; the rest belong to the window
+// thread.
+struct DownloadState {
+    GuideState guide;
+    // Raised while an image stream or the flash erase runs; at most one runs.
+    std::atomic<int32_t> rawBusy{0};
+    // Raised when the program closes: a running raw operation stops.
+    std::atomic<int32_t> stopRequested{0};
+    // The size of the image of the latest stream, for the last guide page.
+    int32_t reportedImageSize = 0;
+};
+
 struct RawContext {
     Window& window;
     Clock& clock;
     SerialPort& port;
     Resources& resources;
     ProgressStrip& strip;
-    AppState& state;
+    DownloadState& state;
     ReceivePump& pump;
+    const LineMonitor& line;
 };
 
 // The one worker thread of the raw operations.
@@ -88,7 +104,7 @@ void PostRawDone(Window& window, bool ok, const std::string& reason);
 // moves to its finishing step. A failed operation is not a finished
 // download: its reason is shown and an interrupted download returns to the
 // speed choice, where the operator can start it again.
-void HandleRawDone(Window& window, AppState& state, ProgressStrip& strip,
+void HandleRawDone(Window& window, DownloadState& state, ProgressStrip& strip,
                    const PostedMessage& message);
 
 // ---------------------------------------------------------------------------
@@ -108,7 +124,7 @@ RawWriteResult WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, siz
     // Each pass is bounded: a write comes back within SERIAL_WRITE_WAIT_MS
     // even when the port takes nothing, so the stall limit is always seen.
     while (result.sent < n) {
-        if (context.state.ReceiveStopRequested != 0) {
+        if (context.state.stopRequested != 0) {
             result.end = RawEnd::Stopped;
             return result;
         }

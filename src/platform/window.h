@@ -3,7 +3,7 @@
 // Principles of operation: the core decides, the window presents. Every
 // call here runs on the window thread except post() and send(), which any
 // thread may use to reach it. Controls are named by the ids of the dialog
-// template (see app/ids.h). Ids the layout does not carry are accepted and
+// template (see platform/ids.h). Ids the layout does not carry are accepted and
 // ignored, the way a dialog ignores messages to a control it lacks.
 #pragma once
 

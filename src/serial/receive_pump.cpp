@@ -2,17 +2,24 @@
 
 #include <algorithm>
 
-#include "app/event_log.h"
+#include "model/event_log.h"
 
 namespace orlant {
 
-ReceivePump::ReceivePump(Window& window, Clock& clock, const SerialPort& port, AppState& state)
-    : window_(window), clock_(clock), port_(port), state_(state) {}
+ReceivePump::ReceivePump(Window& window, Clock& clock, const SerialPort& port)
+    : window_(window), clock_(clock), port_(port) {}
 
 ReceivePump::~ReceivePump() { join(); }
 
 void ReceivePump::start() {
     if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+}
+
+void ReceivePump::requestStop() {
+    // Without the lock, so a pause may ask it too; join() wakes the thread
+    // under the lock, so no idle wait outlasts it.
+    stopRequested_ = 1;
+    wake_.notify_all();
 }
 
 void ReceivePump::join() {
@@ -24,7 +31,6 @@ void ReceivePump::join() {
 }
 
 int ReceivePump::run() {
-    auto stopping = [this] { return state_.ReceiveStopRequested != 0; };
     if (stopping()) return 1;
     std::shared_ptr<SerialDevice> lost;
     for (;;) {
@@ -56,7 +62,7 @@ int ReceivePump::run() {
             if (stopping()) return 1;
         }
         std::unique_lock<std::mutex> hold(lock_);
-        if (clock_.waitFor(hold, wake_, RX_IDLE_MS, stopping)) return 1;
+        if (clock_.waitFor(hold, wake_, RX_IDLE_MS, [this] { return stopping(); })) return 1;
     }
 }
 
@@ -66,7 +72,7 @@ void ReceivePump::drainReceived(SerialDevice& device) {
         size_t n = device.readQueued(chunk, RX_CHUNK_MAX);
         if (n == 0) return;
         deliver(chunk, n);
-        if (state_.RawTraceEnabled != 0) AppendLogLine(window_, RenderRawTrace(chunk, n));
+        if (traceEnabled_ != 0) AppendLogLine(window_, RenderRawTrace(chunk, n));
     }
 }
 

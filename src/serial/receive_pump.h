@@ -7,6 +7,7 @@
 // which closes it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "platform/clock.h"
 #include "platform/timing.h"
 #include "platform/window.h"
@@ -33,12 +33,19 @@ public:
 
 class ReceivePump {
 public:
-    ReceivePump(Window& window, Clock& clock, const SerialPort& port, AppState& state);
+    ReceivePump(Window& window, Clock& clock, const SerialPort& port);
     ~ReceivePump();
 
     void setReceiver(ByteReceiver* receiver) { receiver_ = receiver; }
     void start();
-    // Ends the thread: call after setting ReceiveStopRequested and closing
+    // Asks the thread to end; join() waits for it. Any thread.
+    void requestStop();
+    bool stopping() const { return stopRequested_ != 0; }
+    // The raw trace: a log line for every chunk drained. Any thread.
+    void setTrace(bool on) { traceEnabled_ = on ? 1 : 0; }
+    bool tracing() const { return traceEnabled_ != 0; }
+
+    // Ends the thread: call after requestStop() and closing
     // the port.
     void join();
     // The thread's loop; returns 1 when asked to stop.
@@ -63,7 +70,8 @@ private:
     Window& window_;
     Clock& clock_;
     const SerialPort& port_;
-    AppState& state_;
+    std::atomic<int32_t> stopRequested_{0};
+    std::atomic<int32_t> traceEnabled_{0};
     ByteReceiver* receiver_ = nullptr;
     std::thread thread_;
 

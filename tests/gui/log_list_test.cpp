@@ -12,8 +12,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/event_log.h"
-#include "app/ids.h"
+#include "model/event_log.h"
+#include "platform/ids.h"
 #include "gui_support.h"
 
 namespace orlant::test {

@@ -9,8 +9,8 @@
 #include <QToolButton>
 
 
-#include "app/event_log.h"
-#include "app/ids.h"
+#include "model/event_log.h"
+#include "platform/ids.h"
 #include "gui_support.h"
 #include "platform/qt/service_panel.h"
 
@@ -172,10 +172,10 @@ TEST_F(MainWindow, ServiceButtonsReachTheShell) {
 
     auto* trace = qobject_cast<QPushButton*>(window.control(ID_RAW_TRACE));
     click(ID_RAW_TRACE);
-    EXPECT_EQ(shell.state().RawTraceEnabled.load(), 1);
+    EXPECT_EQ(shell.pump().tracing(), true);
     EXPECT_TRUE(trace->isChecked()) << "the button shows that tracing is on";
     click(ID_RAW_TRACE);
-    EXPECT_EQ(shell.state().RawTraceEnabled.load(), 0);
+    EXPECT_EQ(shell.pump().tracing(), false);
     EXPECT_FALSE(trace->isChecked());
 
     window.logAdd("one");

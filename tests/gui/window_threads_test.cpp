@@ -7,8 +7,8 @@
 #include <atomic>
 #include <thread>
 
-#include "app/event_log.h"
-#include "app/ids.h"
+#include "model/event_log.h"
+#include "platform/ids.h"
 #include "gui_support.h"
 #include "common/window_queue.h"
 
@@ -290,7 +290,7 @@ TEST_P(WindowEnding, EndsWithExitCodeZero) {
     EXPECT_TRUE(tornDown);
     EXPECT_TRUE(window.ended());
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(shell.state().ReceiveStopRequested.load(), 1);
+    EXPECT_EQ(shell.pump().stopping(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 
 namespace orlant::test {
 

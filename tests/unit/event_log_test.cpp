@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/event_log.h"
+#include "model/event_log.h"
 #include "platform/posix/posix_desktop.h"
 #include "support/fake_window.h"
 #include "support/shell_fixture.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "sim/sim_readout.h"
 #include "sim/sim_serial.h"
 #include "support/shell_fixture.h"
@@ -48,7 +48,7 @@ protected:
         }
         return true;
     }
-    int32_t step() { return shell->state().guide.step; }
+    int32_t step() { return shell->download().guide.step; }
     void press(int id) {
         shell->onCommand(id);
         window.pump();
@@ -104,7 +104,7 @@ TEST_F(GuideEndToEndNearRealTime, TheUnitCountsEveryByteThePageReports) {
     EXPECT_EQ(unit.counts.good, image.size());
     EXPECT_EQ(unit.counts.garbage, 0u);
     EXPECT_EQ(unit.counts.hash, sim::hashBytes(image.data(), image.size()));
-    EXPECT_EQ(shell->state().reportedImageSize, static_cast<int32_t>(unit.counts.good));
+    EXPECT_EQ(shell->download().reportedImageSize, static_cast<int32_t>(unit.counts.good));
     EXPECT_NE(window.texts[ID_TEXT1].find("(30000)"), std::string::npos);
     EXPECT_EQ(window.texts[ID_HEADING], "Download Complete");
     EXPECT_EQ(window.log, (std::vector<std::string>{
@@ -119,7 +119,7 @@ TEST_F(GuideEndToEnd, TheWrongSpeedEndsGarbledAndBackSuggestsTheSlowerOne) {
     sim::ReadoutView unit = readout->view();
     EXPECT_EQ(unit.counts.good, 0u);
     EXPECT_GT(unit.counts.garbage, 0u);
-    EXPECT_NE(unit.counts.total(), static_cast<uint64_t>(shell->state().reportedImageSize));
+    EXPECT_NE(unit.counts.total(), static_cast<uint64_t>(shell->download().reportedImageSize));
 
     press(ID_BACK);
     EXPECT_EQ(step(), STEP_CHOOSE_IMAGE);

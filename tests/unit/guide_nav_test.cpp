@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "guide/guide_nav.h"
 #include "guide/guide_pages.h"
 #include "support/shell_fixture.h"
@@ -50,7 +50,7 @@ protected:
         window.tick();  // the line monitor has looked at the line once
     }
     void walkTo(int32_t step) {
-        while (shell.state().guide.step < step) {
+        while (shell.download().guide.step < step) {
             shell.onCommand(ID_NEXT);
             window.tick();
         }
@@ -61,11 +61,11 @@ TEST_F(GuideTest, ADisabledButtonDoesNothing) {
     com1->modem = ModemStatus::CtsOff;
     window.tick();
     walkTo(STEP_CHOOSE_SPEED);  // Next at step 1 needs the cable: CTS off is "no unit" here
-    ASSERT_EQ(shell.state().guide.step, STEP_CHOOSE_SPEED);
+    ASSERT_EQ(shell.download().guide.step, STEP_CHOOSE_SPEED);
     EXPECT_FALSE(window.isEnabled(ID_NEXT));
     shell.onCommand(ID_NEXT);
     shell.onCommand(ID_BACK);
-    EXPECT_EQ(shell.state().guide.step, STEP_CHOOSE_SPEED);
+    EXPECT_EQ(shell.download().guide.step, STEP_CHOOSE_SPEED);
     EXPECT_TRUE(com1->written().empty());
 }
 
@@ -74,14 +74,14 @@ TEST_F(GuideTest, ASecondNextBeforeARepaintStartsNoDownload) {
     window.tick();
     shell.onCommand(ID_NEXT);
     shell.onCommand(ID_NEXT);
-    ASSERT_EQ(shell.state().guide.step, STEP_CHOOSE_IMAGE);
+    ASSERT_EQ(shell.download().guide.step, STEP_CHOOSE_IMAGE);
     // The unit is ready and the operator double-clicks "Software": the
     // second click meets page 4's disabled speed button.
     com1->modem = ModemStatus::CtsOn;
     shell.onCommand(ID_NEXT);
     shell.onCommand(ID_NEXT);
-    EXPECT_EQ(shell.state().guide.step, STEP_CHOOSE_SPEED);
-    EXPECT_EQ(shell.state().rawBusy, 0);
+    EXPECT_EQ(shell.download().guide.step, STEP_CHOOSE_SPEED);
+    EXPECT_EQ(shell.download().rawBusy, 0);
 }
 
 TEST_F(GuideTest, ALostUnitDisablesTheSpeedButtonsAtTheTick) {
@@ -102,7 +102,7 @@ TEST_F(GuideTest, AnImageThatCannotBeHadReturnsToTheSpeedChoice) {
               "Internal Error 001.  Unable to extract software for upload to unit.");
     EXPECT_EQ(window.boxes[0].icon, BoxIcon::Error);
     EXPECT_FALSE(window.boxes[0].owned);
-    EXPECT_EQ(shell.state().guide.step, STEP_CHOOSE_SPEED);
+    EXPECT_EQ(shell.download().guide.step, STEP_CHOOSE_SPEED);
     EXPECT_TRUE(window.isEnabled(ID_NEXT));
     EXPECT_FALSE(window.stripShown);
 }
@@ -110,12 +110,12 @@ TEST_F(GuideTest, AnImageThatCannotBeHadReturnsToTheSpeedChoice) {
 TEST_F(GuideTest, BackFromTheLastPageHintsAtTheSlowerSpeedAfterSoftware) {
     for (int32_t boot : {0, 1}) {
         SCOPED_TRACE(boot);
-        shell.state().guide.step = STEP_COMPLETE;
-        shell.state().guide.bootloaderChosen = boot;
+        shell.download().guide.step = STEP_COMPLETE;
+        shell.download().guide.bootloaderChosen = boot;
         shell.onPaint();
         shell.onCommand(ID_BACK);
-        EXPECT_EQ(shell.state().guide.step, STEP_CHOOSE_IMAGE);
-        EXPECT_EQ(shell.state().guide.lowerSpeedHint, 1);
+        EXPECT_EQ(shell.download().guide.step, STEP_CHOOSE_IMAGE);
+        EXPECT_EQ(shell.download().guide.lowerSpeedHint, 1);
         EXPECT_EQ(window.texts[ID_TEXT1],
                   boot == 0 ? "If the download failed at 115 200, use the slower 57 600 transfer speed."
                             : "On the Orlant select 115 200 for the download speed by pressing the "

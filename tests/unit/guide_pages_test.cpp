@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "guide/guide_pages.h"
 #include "support/fake_window.h"
 
@@ -136,21 +136,20 @@ TEST(GuidePages, EachPageForEachLineStateAndChoice) {
 TEST(GuidePages, AStepOutsideTheGuidePaintsNothing) {
     for (int32_t step : {0, 9, -1}) {
         test::FakeWindow window;
-        AppState state;
-        state.guide.step = step;
-        PaintGuidePage(window, state);
+        GuideState guide;
+        guide.step = step;
+        PaintGuidePage(window, guide, LINE_NO_UNIT, 0);
         EXPECT_TRUE(window.calls.empty());
     }
 }
 
 TEST(GuidePages, ADownloadPageDropsTheSlowerSpeedHintAndLeavesWhatItDoesNotName) {
     test::FakeWindow window;
-    AppState state;
-    state.guide = GuideState{STEP_CHOOSE_IMAGE, 0, 1};
-    PaintGuidePage(window, state);
-    state.guide.step = STEP_DOWNLOAD_57600;
-    PaintGuidePage(window, state);
-    EXPECT_EQ(state.guide.lowerSpeedHint, 0);
+    GuideState guide{STEP_CHOOSE_IMAGE, 0, 1};
+    PaintGuidePage(window, guide, LINE_UNIT_READY, 0);
+    guide.step = STEP_DOWNLOAD_57600;
+    PaintGuidePage(window, guide, LINE_UNIT_READY, 0);
+    EXPECT_EQ(guide.lowerSpeedHint, 0);
     // Page 5 keeps page 3's captions; page 3 never touched the port buttons.
     EXPECT_EQ(window.texts[ID_BACK], "Bootloader");
     EXPECT_EQ(window.shown.count(ID_COM1), 0u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "guide/guide_nav.h"
 #include "serial/line_monitor.h"
 #include "support/fake_serial.h"
 #include "support/fake_window.h"
@@ -49,20 +50,33 @@ TEST(LineMonitor, EachLineConditionGivesItsColourStateAndRepaint) {
         auto device = std::make_shared<FakeDevice>();
         device->modem = c.modem;
         if (c.port == Open) port.set(device, 1);
-        AppState state;
-        state.InitialClientWidth = 454;
-        state.guide.step = c.step;
-        state.lineState = c.before;
+        GuideState guide;
+        guide.step = c.step;
+        LineMonitor monitor;
+        monitor.setClientWidth(454);
+        {
+            // A first tick leaves the monitor in the state before.
+            SerialPort before;
+            auto unit = std::make_shared<FakeDevice>();
+            unit->modem = c.before == LINE_NO_UNIT ? off : on;
+            if (c.before != LINE_PORT_CLOSED) before.set(unit, 1);
+            monitor.update(window, before, true);
+            ASSERT_EQ(monitor.state(), c.before);
+            window.bars = window.invalidations = window.erasingInvalidations = 0;
+        }
 
-        UpdateLineIndicator(window, port, state);
+        // As the shell's tick: the monitor reports, the guide decides.
+        LineReport report = monitor.update(window, port, GuideExpectsUnit(guide));
+        GuideFollowLine(window, guide, report);
         EXPECT_EQ(window.bars, 1);
         EXPECT_EQ(window.barColor, c.color);
         EXPECT_EQ(window.barRect.left, 10);
         EXPECT_EQ(window.barRect.top, 1);
         EXPECT_EQ(window.barRect.right, 444);
         EXPECT_EQ(window.barRect.bottom, 8);
-        EXPECT_EQ(state.lineState, c.after);
-        EXPECT_EQ(state.guide.step, c.stepAfter);
+        EXPECT_EQ(monitor.state(), c.after);
+        EXPECT_EQ(report.changed, c.after != c.before);
+        EXPECT_EQ(guide.step, c.stepAfter);
         EXPECT_EQ(window.invalidations > 0, c.repaint != None);
         EXPECT_EQ(window.erasingInvalidations > 0, c.repaint == Erase);
     }

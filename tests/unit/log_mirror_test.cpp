@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/event_log.h"
+#include "model/event_log.h"
 #include "support/fake_window.h"
 
 namespace orlant {

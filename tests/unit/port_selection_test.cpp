@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "app/port_selection.h"
 #include "support/shell_fixture.h"
 
@@ -170,7 +170,7 @@ TEST_F(PortChange, ALostDeviceIsClosedOnceAndTheBarTurnsBlack) {
               "the port again.");
     window.tick();
     EXPECT_EQ(window.barColor, Color::Black);
-    EXPECT_EQ(shell.state().lineState, LINE_PORT_CLOSED);
+    EXPECT_EQ(shell.line().state(), LINE_PORT_CLOSED);
 }
 
 }  // namespace

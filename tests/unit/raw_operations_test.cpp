@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "guide/flash_erase.h"
 #include "guide/image_stream.h"
 #include "support/shell_fixture.h"
@@ -25,9 +25,9 @@ protected:
     // window has handled it.
     bool finish() {
         return window.pumpUntil([&] {
-            return shell.state().rawBusy == 0 && window.pendingPosts() == 0 &&
-                   (shell.state().guide.step == STEP_FINISHING ||
-                    shell.state().guide.step == STEP_COMPLETE || !window.boxes.empty());
+            return shell.download().rawBusy == 0 && window.pendingPosts() == 0 &&
+                   (shell.download().guide.step == STEP_FINISHING ||
+                    shell.download().guide.step == STEP_COMPLETE || !window.boxes.empty());
         });
     }
     std::vector<std::string> bauds() {
@@ -39,10 +39,10 @@ protected:
 };
 
 TEST_F(RawTest, AnImageGoesOutInPiecesWithTheStripFollowing) {
-    shell.state().guide = GuideState{STEP_CHOOSE_SPEED, 0, 0};
+    shell.download().guide = GuideState{STEP_CHOOSE_SPEED, 0, 0};
     window.tick();
     shell.onCommand(ID_NEXT);  // "115 200"
-    EXPECT_EQ(shell.state().guide.step, STEP_DOWNLOAD_115200);
+    EXPECT_EQ(shell.download().guide.step, STEP_DOWNLOAD_115200);
     EXPECT_EQ(window.stripUpper, 250u);
     ASSERT_TRUE(finish());
 
@@ -63,7 +63,7 @@ TEST_F(RawTest, AnImageGoesOutInPiecesWithTheStripFollowing) {
     // The image leaves the port before the speed goes back to 38400.
     EXPECT_EQ(bauds(), (std::vector<std::string>{"drain", "baud 115200", "drain", "baud 38400"}));
     EXPECT_FALSE(window.stripShown);
-    EXPECT_EQ(shell.state().reportedImageSize, 250000);
+    EXPECT_EQ(shell.download().reportedImageSize, 250000);
     EXPECT_EQ(com1->settings().baud, 38400u);
 }
 
@@ -88,7 +88,7 @@ TEST_F(RawTest, TheStartButtonsAreDisabledWhileARawOperationRuns) {
     window.boxes.clear();
     shell.onCommand(ID_STREAM_38400);
     EXPECT_EQ(usable(), std::vector<bool>(3, false));
-    ASSERT_TRUE(window.pumpUntil([&] { return shell.state().rawBusy == 0 && !window.boxes.empty(); }));
+    ASSERT_TRUE(window.pumpUntil([&] { return shell.download().rawBusy == 0 && !window.boxes.empty(); }));
     EXPECT_EQ(usable(), std::vector<bool>(3, true));
 }
 
@@ -121,9 +121,9 @@ TEST_F(RawTest, TheStripSaysHowFarTheStreamIs) {
 }
 
 TEST_F(RawTest, AStartIsRefusedWhileAnotherRawOperationRuns) {
-    shell.state().rawBusy = 1;
-    RawContext context = {window, clock, shell.port(), resources, shell.strip(), shell.state(),
-                          shell.pump()};
+    shell.download().rawBusy = 1;
+    RawContext context = {window, clock, shell.port(), resources, shell.strip(),
+                          shell.download(), shell.pump(), shell.line()};
     RawWorker worker;
     EXPECT_EQ(StartImageDownload(context, worker, 115200), 0);
     EXPECT_EQ(StartBootloaderDownload(context, worker), 0);
@@ -132,7 +132,7 @@ TEST_F(RawTest, AStartIsRefusedWhileAnotherRawOperationRuns) {
     EXPECT_TRUE(com1->written().empty());
     EXPECT_TRUE(bauds().empty());
     EXPECT_FALSE(window.stripShown);
-    shell.state().rawBusy = 0;
+    shell.download().rawBusy = 0;
 }
 
 TEST_F(RawTest, Command1015StreamsTheChosenImageAt38400FromAnyStep) {
@@ -140,24 +140,24 @@ TEST_F(RawTest, Command1015StreamsTheChosenImageAt38400FromAnyStep) {
     ASSERT_TRUE(finish());
     EXPECT_EQ(com1->written().size(), 250000u);
     EXPECT_EQ(bauds(), (std::vector<std::string>{"drain", "baud 38400", "drain", "baud 38400"}));
-    EXPECT_EQ(shell.state().guide.step, STEP_FINISHING);
+    EXPECT_EQ(shell.download().guide.step, STEP_FINISHING);
 }
 
 TEST_F(RawTest, Command1019AsksThenStreamsTheBootloaderWhateverWasChosen) {
     for (int32_t chosen : {0, 1}) {
         SCOPED_TRACE(chosen);
-        shell.state().guide.bootloaderChosen = chosen;
+        shell.download().guide.bootloaderChosen = chosen;
         window.boxAnswers = {BoxAnswer::No};
         shell.onCommand(ID_BOOTLOADER_DOWNLOAD);
-        EXPECT_EQ(shell.state().rawBusy, 0);
+        EXPECT_EQ(shell.download().rawBusy, 0);
         window.boxAnswers = {BoxAnswer::Yes};
         shell.onCommand(ID_BOOTLOADER_DOWNLOAD);
         ASSERT_TRUE(finish());
         EXPECT_EQ(window.boxes.back().text, "Are you sure you want to download the bootloader code?");
         EXPECT_EQ(window.boxes.back().icon, BoxIcon::Question);
         EXPECT_EQ(window.boxes.back().buttons, BoxButtons::YesNo);
-        EXPECT_EQ(shell.state().guide.bootloaderChosen, chosen);
-        EXPECT_EQ(shell.state().reportedImageSize, 5000);
+        EXPECT_EQ(shell.download().guide.bootloaderChosen, chosen);
+        EXPECT_EQ(shell.download().reportedImageSize, 5000);
         EXPECT_EQ(window.log.front(), "Loading new bootloader ... ");
         window.log.clear();
     }
@@ -192,19 +192,19 @@ TEST_F(RawTest, EachUnusableImageHasItsInternalError) {
         EXPECT_EQ(window.boxes.back().text, c.text);
         EXPECT_EQ(window.boxes.back().caption, WindowTitle);
         EXPECT_FALSE(window.stripShown);
-        EXPECT_EQ(shell.state().rawBusy, 0);
+        EXPECT_EQ(shell.download().rawBusy, 0);
     }
     EXPECT_TRUE(bauds().empty());
 }
 
 TEST_F(RawTest, AStreamThatStallsEndsAsFailedAndReturnsToTheSpeedChoice) {
     com1->writesBeforeStall = 3;
-    shell.state().guide = GuideState{STEP_CHOOSE_SPEED, 0, 0};
+    shell.download().guide = GuideState{STEP_CHOOSE_SPEED, 0, 0};
     window.tick();
     shell.onCommand(ID_BACK);  // "57 600"
     ASSERT_TRUE(finish());
     EXPECT_EQ(com1->written().size(), 3u * 16384u);
-    EXPECT_EQ(shell.state().guide.step, STEP_CHOOSE_SPEED);
+    EXPECT_EQ(shell.download().guide.step, STEP_CHOOSE_SPEED);
     EXPECT_EQ(window.log.back(),
               "Download stopped after 49152 of 250000 bytes: the port took no data for 10 seconds.");
     ASSERT_EQ(window.boxes.size(), 1u);
@@ -217,10 +217,10 @@ TEST_F(RawTest, AStreamWithNoPortEndsAsFailed) {
     shell.port().take()->close();
     shell.onCommand(ID_STREAM_38400);
     ASSERT_TRUE(finish());
-    EXPECT_EQ(shell.state().rawBusy, 0);
+    EXPECT_EQ(shell.download().rawBusy, 0);
     EXPECT_EQ(window.log.back(), "Download stopped: no com port is open.");
     EXPECT_EQ(window.boxes.size(), 1u);
-    EXPECT_NE(shell.state().guide.step, STEP_FINISHING);
+    EXPECT_NE(shell.download().guide.step, STEP_FINISHING);
     // Only the pause before the speed goes back: no retries for the stall limit.
     const auto pauses = clock.sleeps();
     EXPECT_LE(std::count(pauses.begin(), pauses.end(), RAW_RETRY_PAUSE_MS), 1);
@@ -295,7 +295,7 @@ TEST_F(RawTest, TheEraseAsksSendsSevenSixAndWaitsForTheAnswer) {
     com1->receive({6});
     ASSERT_TRUE(finish());
     EXPECT_EQ(window.log.back(), "Done erasing user storage.");
-    EXPECT_EQ(shell.state().guide.step, STEP_FINISHING);
+    EXPECT_EQ(shell.download().guide.step, STEP_FINISHING);
     // The erase leaves the port at its speed.
     EXPECT_EQ(com1->settings().baud, 115200u);
 }
@@ -314,7 +314,7 @@ TEST_F(RawTest, AnEraseRequestCutInHalfSendsOnlyTheMissingByte) {
 TEST_F(RawTest, AnEraseWhosePortIsLostEndsAtOnce) {
     clock.holdTime = true;  // the unit would take its time; it is unplugged instead
     window.boxAnswers = {BoxAnswer::Ok};
-    shell.state().guide.step = STEP_CHOOSE_IMAGE;
+    shell.download().guide.step = STEP_CHOOSE_IMAGE;
     shell.onCommand(ID_ERASE_FLASH);
     ASSERT_TRUE(window.pumpUntil([&] { return window.log.size() == 1; }));
     com1->failNextWait(WaitOutcome::Lost);
@@ -327,17 +327,17 @@ TEST_F(RawTest, AnEraseWhosePortIsLostEndsAtOnce) {
     ASSERT_EQ(window.boxes.size(), 2u);  // the question, then the failure
     EXPECT_EQ(window.boxes[1].icon, BoxIcon::Error);
     EXPECT_NE(window.boxes[1].text.find("the port was lost"), std::string::npos);
-    EXPECT_EQ(shell.state().guide.step, STEP_CHOOSE_IMAGE);
-    EXPECT_EQ(shell.state().rawBusy, 0);
+    EXPECT_EQ(shell.download().guide.step, STEP_CHOOSE_IMAGE);
+    EXPECT_EQ(shell.download().rawBusy, 0);
 }
 
 TEST_F(RawTest, AnEraseWithoutAnswerOrPortFailsClearly) {
     window.boxAnswers = {BoxAnswer::Ok};
-    shell.state().guide.step = STEP_CHOOSE_IMAGE;
+    shell.download().guide.step = STEP_CHOOSE_IMAGE;
     shell.onCommand(ID_ERASE_FLASH);
     ASSERT_TRUE(finish());  // the manual clock runs out the answer limit at once
     EXPECT_EQ(window.log.back(), "The unit did not confirm the erase within 120 seconds.");
-    EXPECT_EQ(shell.state().guide.step, STEP_CHOOSE_IMAGE);
+    EXPECT_EQ(shell.download().guide.step, STEP_CHOOSE_IMAGE);
     EXPECT_EQ(window.boxes.back().icon, BoxIcon::Error);
 
     shell.port().take()->close();
@@ -346,7 +346,7 @@ TEST_F(RawTest, AnEraseWithoutAnswerOrPortFailsClearly) {
     shell.onCommand(ID_ERASE_FLASH);
     EXPECT_EQ(window.log.back(), "Unable to erase the flash: no com port is open.");
     EXPECT_EQ(window.boxes.size(), 2u);
-    EXPECT_EQ(shell.state().rawBusy, 0);
+    EXPECT_EQ(shell.download().rawBusy, 0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <numeric>
 
-#include "app/event_log.h"
+#include "model/event_log.h"
 #include "serial/receive_pump.h"
 #include "support/fake_serial.h"
 #include "support/fake_window.h"
@@ -55,7 +55,7 @@ protected:
         window.attach(&posted);
     }
     ~ReceivePumpTest() override {
-        state.ReceiveStopRequested = 1;
+        pump.requestStop();
         if (auto d = port.take()) d->close();
         window.close();
         pump.join();
@@ -68,15 +68,14 @@ protected:
     FakeWindow window;
     PostedIds posted;
     ManualClock clock;
-    AppState state;
     SerialPort port;
     std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
     RecordingReceiver receiver{window};
-    ReceivePump pump{window, clock, port, state};
+    ReceivePump pump{window, clock, port};
 };
 
 TEST_F(ReceivePumpTest, ABurstIsDrainedInChunksEachTracedAfterTheReceiverHadIt) {
-    state.RawTraceEnabled = 1;
+    pump.setTrace(true);
     std::vector<uint8_t> burst(600);
     std::iota(burst.begin(), burst.end(), 0);
     device->receive(burst);
@@ -155,12 +154,11 @@ TEST_F(ReceivePumpTest, ARawListenerTakesTheBytesInsteadOfTheReceiver) {
 TEST(ReceivePumpIdle, WithNoPortItLooksAgainEvery500Ms) {
     FakeWindow window;
     ManualClock clock;
-    AppState state;
     SerialPort port;
-    ReceivePump pump{window, clock, port, state};
+    ReceivePump pump{window, clock, port};
     int pauses = 0;
     clock.onSleep = [&](uint32_t) {
-        if (++pauses == 3) state.ReceiveStopRequested = 1;
+        if (++pauses == 3) pump.requestStop();
     };
     EXPECT_EQ(pump.run(), 1);
     EXPECT_EQ(clock.sleeps(), (std::vector<uint32_t>{500, 500, 500}));
@@ -169,10 +167,9 @@ TEST(ReceivePumpIdle, WithNoPortItLooksAgainEvery500Ms) {
 TEST(ReceivePumpIdle, AStopRequestedBeforeStartEndsAtOnce) {
     FakeWindow window;
     ManualClock clock;
-    AppState state;
-    state.ReceiveStopRequested = 1;
     SerialPort port;
-    ReceivePump pump{window, clock, port, state};
+    ReceivePump pump{window, clock, port};
+    pump.requestStop();
     EXPECT_EQ(pump.run(), 1);
     EXPECT_TRUE(clock.sleeps().empty());
 }

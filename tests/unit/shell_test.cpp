@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "support/shell_fixture.h"
 
 namespace orlant {
@@ -35,8 +35,9 @@ TEST_F(ShellTest, StartsUpInOrder) {
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     EXPECT_EQ(window.log, (std::vector<std::string>{"Opening Device Com1 ...",
                                                     "Device Com1 opened successfully."}));
-    EXPECT_EQ(shell.state().guide.step, STEP_CONNECT_CABLE);
-    EXPECT_EQ(shell.state().InitialClientWidth, window.client.width());
+    EXPECT_EQ(shell.download().guide.step, STEP_CONNECT_CABLE);
+    // The line bar spans the client area measured at start-up.
+    EXPECT_EQ(shell.line().barRect().right, window.client.width() - 10);
     // Each port button tells which device it opens.
     EXPECT_EQ(window.toolTips[ID_COM3], "/dev/fake3");
     // The port is set up before the receive thread may use it.
@@ -49,7 +50,7 @@ TEST_F(ShellTest, TeardownStopsTheReceiveThreadAndClosesThePort) {
     start();
     ASSERT_TRUE(window.pumpUntil([&] { return com1->waits() > 0; }));
     shell.teardown();
-    EXPECT_EQ(shell.state().ReceiveStopRequested, 1);
+    EXPECT_EQ(shell.pump().stopping(), true);
     EXPECT_TRUE(com1->closed());
     EXPECT_FALSE(shell.port().isOpen());
     EXPECT_EQ(window.beeps, 0);  // our own close is no failure
@@ -84,20 +85,20 @@ TEST_F(ShellTest, RoutesEveryCommand) {
         {ID_CANCEL, endedWith0},
         {ID_CLOSE, endedWith0},
         {ID_CLEAR_LOG, [&] { return window.log.empty(); }},
-        {ID_RAW_TRACE, [&] { return shell.state().RawTraceEnabled == 1; }},
+        {ID_RAW_TRACE, [&] { return shell.pump().tracing(); }},
         {ID_SAVE_LOG, [&] { return desktop.opened.size() == 1; }},
         {ID_SAVE_SELECTED, [&] { return desktop.opened.size() == 1; }},
         {ID_COM1, selected(1)},
         {ID_COM2, selected(2)},
         {ID_COM3, selected(3)},
         {ID_COM4, selected(4)},
-        {ID_NEXT, [&] { return shell.state().guide.step == STEP_READY_UNIT; }},
-        {ID_BACK, [&] { return shell.state().guide.step == STEP_CONNECT_CABLE; }},
+        {ID_NEXT, [&] { return shell.download().guide.step == STEP_READY_UNIT; }},
+        {ID_BACK, [&] { return shell.download().guide.step == STEP_CONNECT_CABLE; }},
         {ID_ERASE_FLASH, asked("Are you sure you want to erase the flash?")},
         {ID_BOOTLOADER_DOWNLOAD, asked("Are you sure you want to download the bootloader code?")},
         {ID_STREAM_38400, [&] {
              return window.pumpUntil([&] {
-                 return shell.state().guide.step == STEP_FINISHING && shell.state().rawBusy == 0;
+                 return shell.download().guide.step == STEP_FINISHING && shell.download().rawBusy == 0;
              }) && reopened->written().size() == 250000;
          }},
         // The service transfers over the packet link are not part of this
@@ -128,7 +129,7 @@ TEST_F(ShellTest, RoutesEveryCommand) {
         window.calls.clear();
         window.boxes.clear();
         window.boxAnswers = {BoxAnswer::Cancel};
-        shell.state().RawTraceEnabled = 0;
+        shell.pump().setTrace(false);
         desktop.opened.clear();
         if (id == ID_STREAM_38400) {
             ports.devices[1] = reopened;
@@ -169,16 +170,16 @@ TEST_F(ShellTest, RawDoneEndsTheStripBeepsAndMovesToFinishing) {
     window.pump();
     EXPECT_FALSE(window.stripShown);
     EXPECT_EQ(window.beeps, beeps + 1);
-    EXPECT_EQ(shell.state().guide.step, STEP_FINISHING);
+    EXPECT_EQ(shell.download().guide.step, STEP_FINISHING);
     auto beep = std::find(window.calls.rbegin(), window.calls.rend(), "beep");
     EXPECT_NE(std::find(window.calls.rbegin(), beep, "invalidate"), beep);  // after the beep
 
     // With no strip it still beeps and moves on.
-    shell.state().guide.step = STEP_CONNECT_CABLE;
+    shell.download().guide.step = STEP_CONNECT_CABLE;
     window.post(PostedMessage(MSG_RAW_DONE, 0, 1));
     window.pump();
     EXPECT_EQ(window.beeps, beeps + 2);
-    EXPECT_EQ(shell.state().guide.step, STEP_FINISHING);
+    EXPECT_EQ(shell.download().guide.step, STEP_FINISHING);
 }
 
 TEST_F(ShellTest, ANewStripReplacesTheOldOne) {

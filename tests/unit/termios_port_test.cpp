@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "app/shell.h"
 #include "guide/raw_operation.h"
 #include "platform/posix/posix_ports.h"
@@ -518,7 +518,7 @@ TEST_F(TermiosPortTest, AStreamToAUnitThatNeverReadsEndsAsStalled) {
         shell.onCommand(ID_STREAM_38400);
         ASSERT_TRUE(window.pumpUntil([&] { return !window.boxes.empty(); }, 60000))
             << "the stream never ended";
-        EXPECT_EQ(shell.state().rawBusy, 0);
+        EXPECT_EQ(shell.download().rawBusy, 0);
         ASSERT_EQ(window.log.size(), 2u);
         EXPECT_EQ(window.log[0], "Loading new software version ... (~4 min.)");
         EXPECT_EQ(window.log[1].rfind("Download stopped after ", 0), 0u) << window.log[1];

@@ -2,7 +2,7 @@
 
 #include <QFontMetrics>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 
 namespace orlant::qt {
 

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <cstdio>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "platform/qt/service_panel.h"
 #include "platform/qt/startup_probe.h"
 

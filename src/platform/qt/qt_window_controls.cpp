@@ -15,7 +15,7 @@
 #include <malloc.h>
 #endif
 
-#include "app/ids.h"
+#include "platform/ids.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/service_panel.h"

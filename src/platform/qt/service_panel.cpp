@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/ids.h"
+#include "platform/ids.h"
 
 namespace orlant::qt {
 

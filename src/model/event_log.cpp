@@ -1,4 +1,4 @@
-#include "app/event_log.h"
+#include "model/event_log.h"
 
 #include <algorithm>
 #include <charconv>

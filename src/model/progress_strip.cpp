@@ -1,4 +1,4 @@
-#include "app/progress_strip.h"
+#include "model/progress_strip.h"
 
 namespace orlant {
 
