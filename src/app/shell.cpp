@@ -122,7 +122,7 @@ void Shell::onMessage(const PostedMessage& message) {
         paintGuide();
         break;
     case MSG_PORT_LOST:
-        DropLostPort(portContext(), static_cast<const SerialDevice*>(message.data.get()));
+        if (auto lost = message.payload<LostDevice>()) DropLostPort(portContext(), lost->device.get());
         break;
     case MSG_CLEAR_LOG:
         window_.logReset();

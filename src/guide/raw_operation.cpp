@@ -7,8 +7,8 @@
 namespace orlant {
 
 void PostRawDone(Window& window, bool ok, const std::string& reason) {
-    std::shared_ptr<void> why;
-    if (!ok) why = std::make_shared<std::string>(reason);
+    std::shared_ptr<const MessagePayload> why;
+    if (!ok) why = std::make_shared<RawFailure>(reason);
     window.post(PostedMessage(MSG_RAW_DONE, 0, ok ? RAW_DONE_OK : RAW_DONE_FAILED, why));
 }
 
@@ -32,8 +32,8 @@ void HandleRawDone(Window& window, DownloadState& state, ProgressStrip& strip,
         state.guide.step = STEP_CHOOSE_SPEED;
         window.invalidate(true);
     }
-    auto reason = static_cast<const std::string*>(message.data.get());
-    window.messageBox(reason != nullptr ? *reason : "The operation did not complete.", WindowTitle,
+    auto failure = message.payload<RawFailure>();
+    window.messageBox(failure != nullptr ? failure->reason : "The operation did not complete.", WindowTitle,
                       BoxButtons::Ok, BoxIcon::Error, true);
 }
 

@@ -24,6 +24,12 @@
 
 namespace orlant {
 
+// Why a raw operation failed: the payload of a failed MSG_RAW_DONE.
+struct RawFailure : MessagePayload {
+    explicit RawFailure(std::string text) : reason(std::move(text)) {}
+    std::string reason;
+};
+
 // lParam of MSG_RAW_DONE.
 constexpr int64_t RAW_DONE_OK = 1;
 constexpr int64_t RAW_DONE_FAILED = 0;

@@ -41,6 +41,9 @@ constexpr uint32_t SERIAL_WRITE_WAIT_MS = 1000;
 constexpr size_t RX_CHUNK_MAX = 511;
 // With no port open, the receive thread looks for one this often.
 constexpr uint32_t RX_IDLE_MS = 500;
+// The most received bytes kept for a raw operation that listens (the erase
+// waits for two); past this the oldest go.
+constexpr size_t RAW_LISTEN_MAX = 65536;
 
 // --- raw operations (image stream, flash erase) ----------------------------------
 

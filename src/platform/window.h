@@ -15,16 +15,29 @@
 
 namespace orlant {
 
+// What a message carries beyond its two numbers: each kind of payload is a
+// type of its own, so the receiver asks for the one it expects by type and
+// gets nothing for any other.
+struct MessagePayload {
+    virtual ~MessagePayload() = default;
+};
+
 // A message posted to the window thread; the core's window procedure
 // receives it in order with everything else the window does.
 struct PostedMessage {
     PostedMessage() = default;
-    explicit PostedMessage(uint32_t i, int64_t w = 0, int64_t l = 0, std::shared_ptr<void> d = {})
+    explicit PostedMessage(uint32_t i, int64_t w = 0, int64_t l = 0,
+                           std::shared_ptr<const MessagePayload> d = {})
         : id(i), wParam(w), lParam(l), data(std::move(d)) {}
+    // The payload if it is a `T`, else null.
+    template <typename T>
+    const T* payload() const {
+        return dynamic_cast<const T*>(data.get());
+    }
     uint32_t id = 0;
     int64_t wParam = 0;
     int64_t lParam = 0;
-    std::shared_ptr<void> data;  // owned payload (a received frame), freed with the message
+    std::shared_ptr<const MessagePayload> data;  // owned, freed with the message
 };
 
 // What the window delivers to the core. Implemented by the core's shell.

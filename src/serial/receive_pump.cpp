@@ -81,11 +81,18 @@ void ReceivePump::deliver(const uint8_t* bytes, size_t count) {
         std::lock_guard<std::mutex> hold(lock_);
         if (listening_) {
             raw_.insert(raw_.end(), bytes, bytes + count);
+            // A unit that floods the line while nobody takes its bytes
+            // must not grow the queue without end; the answer a raw
+            // operation waits for is in the newest bytes.
+            if (raw_.size() > RAW_LISTEN_MAX) {
+                raw_.erase(raw_.begin(),
+                           raw_.begin() + static_cast<std::ptrdiff_t>(raw_.size() - RAW_LISTEN_MAX));
+            }
             wake_.notify_all();
             return;
         }
     }
-    if (receiver_ != nullptr) receiver_->receiveBytes(bytes, count);
+    if (ByteReceiver* receiver = receiver_.load()) receiver->receiveBytes(bytes, count);
 }
 
 void ReceivePump::reportLost(const std::shared_ptr<SerialDevice>& device) {
@@ -95,7 +102,7 @@ void ReceivePump::reportLost(const std::shared_ptr<SerialDevice>& device) {
         lostDevice_ = device;
         wake_.notify_all();
     }
-    window_.post(PostedMessage(MSG_PORT_LOST, 0, 0, device));
+    window_.post(PostedMessage(MSG_PORT_LOST, 0, 0, std::make_shared<LostDevice>(device)));
 }
 
 void ReceivePump::listenRaw(bool on) {

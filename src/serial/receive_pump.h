@@ -24,6 +24,12 @@
 
 namespace orlant {
 
+// The payload of MSG_PORT_LOST: the device the receive thread found gone.
+struct LostDevice : MessagePayload {
+    explicit LostDevice(std::shared_ptr<SerialDevice> d) : device(std::move(d)) {}
+    std::shared_ptr<SerialDevice> device;
+};
+
 // Takes the bytes of received frames (the packet link's receiver).
 class ByteReceiver {
 public:
@@ -36,6 +42,8 @@ public:
     ReceivePump(Window& window, Clock& clock, const SerialPort& port);
     ~ReceivePump();
 
+    // Any thread; the receiver must outlive the pump's thread or be replaced
+    // before it goes.
     void setReceiver(ByteReceiver* receiver) { receiver_ = receiver; }
     void start();
     // Asks the thread to end; join() waits for it. Any thread.
@@ -72,7 +80,7 @@ private:
     const SerialPort& port_;
     std::atomic<int32_t> stopRequested_{0};
     std::atomic<int32_t> traceEnabled_{0};
-    ByteReceiver* receiver_ = nullptr;
+    std::atomic<ByteReceiver*> receiver_{nullptr};
     std::thread thread_;
 
     std::mutex lock_;

@@ -151,6 +151,28 @@ TEST_F(ReceivePumpTest, ARawListenerTakesTheBytesInsteadOfTheReceiver) {
     ASSERT_TRUE(window.pumpUntil([&] { return chunkCount() == 1; }));
 }
 
+TEST_F(ReceivePumpTest, AFloodWhileListeningKeepsOnlyTheNewestBytes) {
+    pump.listenRaw(true);
+    pump.start();
+    std::vector<uint8_t> flood(RAW_LISTEN_MAX + 1000, 9);
+    flood.back() = 6;
+    flood[flood.size() - 2] = 7;
+    device->receive(flood);
+    // Wait until the pump has drained all of it, then take what was kept.
+    ASSERT_TRUE(window.pumpUntil([&] { return device->queued() == 0; }));
+    ASSERT_TRUE(window.pumpUntil([&] { return device->waits() >= 2; }));
+    std::vector<uint8_t> kept(RAW_LISTEN_MAX + 1000);
+    size_t n = 0;
+    for (size_t got = 1; got > 0;) {
+        got = pump.takeRaw(kept.data() + n, kept.size() - n, 0);
+        n += got;
+    }
+    EXPECT_EQ(n, RAW_LISTEN_MAX);
+    ASSERT_GE(n, 2u);
+    EXPECT_EQ(kept[n - 2], 7);
+    EXPECT_EQ(kept[n - 1], 6);
+}
+
 TEST(ReceivePumpIdle, WithNoPortItLooksAgainEvery500Ms) {
     FakeWindow window;
     ManualClock clock;
