@@ -1,0 +1,55 @@
+// orlant-cli's command line: global options, one command, its arguments.
+//
+// As in the window program, every option is one row of a table
+// (cli_options.cpp), and the usage text is made from the same table.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "services/front_end_services.h"
+
+namespace orlant::cli {
+
+constexpr const char* CliName = "orlant-cli";
+constexpr const char* CliVersion = "1.1.0";
+
+enum class Command { None, Ports, Download, Erase };
+
+struct CliOptions {
+    bool help = false;
+    bool version = false;
+    PortOptions portOptions;
+    std::optional<int> com;              // the COM number; the remembered one when empty
+    std::optional<std::string> logFile;  // mirror of the event log
+    bool trace = false;                  // the raw trace of received bytes
+    bool yes = false;                    // answers the confirmation boxes with yes
+    bool json = false;                   // a final JSON record of the operation
+    bool quiet = false;                  // only errors and the final result
+    Command command = Command::None;
+    bool bootloader = false;  // download: the bootloader image, else the software
+    uint32_t baud = 115200;   // download: the speed the unit was set to
+    bool noWait = false;      // download, erase: do not wait for CTS
+};
+
+struct ParsedCli {
+    CliOptions options;
+    std::string error;  // empty when the line was understood
+    bool ok() const { return error.empty(); }
+};
+
+// `args` excludes the program name.
+ParsedCli ParseCli(const std::vector<std::string>& args);
+std::string CliUsage();
+std::string CliVersionText();  // "orlant-cli 1.1.0"
+
+// The program's exit codes.
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_BAD_USAGE = 2;
+constexpr int EXIT_NO_PORT = 3;
+constexpr int EXIT_INTERRUPTED = 130;
+
+}  // namespace orlant::cli

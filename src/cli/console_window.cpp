@@ -1,0 +1,148 @@
+#include "cli/console_window.h"
+
+#include <algorithm>
+
+namespace orlant::cli {
+
+ConsoleWindow::ConsoleWindow(ConsoleStyle style, std::function<bool()> interrupted)
+    : style_(style),
+      interrupted_(std::move(interrupted)),
+      owner_(std::this_thread::get_id()),
+      queue_([this] { wake(); }) {}
+
+ConsoleWindow::~ConsoleWindow() {
+    close();
+    clearBar();
+}
+
+void ConsoleWindow::wake() {
+    std::lock_guard<std::mutex> hold(wakeLock_);
+    wakeCalled_ = true;
+    woken_.notify_one();
+}
+
+void ConsoleWindow::close() { queue_.close(); }
+
+void ConsoleWindow::deliver(const PostedMessage& message) {
+    if (watch_) watch_(message);
+    if (procedure_ != nullptr) procedure_->onMessage(message);
+}
+
+ConsoleWindow::RunEnd ConsoleWindow::runUntil(const std::function<bool()>& done,
+                                              std::chrono::milliseconds limit,
+                                              bool stopOnInterrupt) {
+    const Steady::time_point deadline = Steady::now() + limit;
+    for (;;) {
+        if (done()) return RunEnd::Done;
+        if (stopOnInterrupt && interrupted_ && interrupted_()) return RunEnd::Interrupted;
+        const Steady::time_point now = Steady::now();
+        if (now >= deadline) return RunEnd::TimedOut;
+        // What is queued now runs now; what those jobs queue waits for the
+        // next pass, so a flood of trace lines cannot hold off the timer.
+        for (size_t n = queue_.pending(); n > 0 && !queue_.closed(); --n) {
+            queue_.runOne([this](const PostedMessage& m) { deliver(m); });
+        }
+        if (period_.count() > 0 && Steady::now() >= nextTick_) {
+            nextTick_ += period_;
+            // A tick late by more than a period (a long job) is not made up.
+            if (nextTick_ < Steady::now()) nextTick_ = Steady::now() + period_;
+            if (procedure_ != nullptr) procedure_->onTimer();
+            continue;
+        }
+        if (done()) return RunEnd::Done;
+        // Sleeps until the next tick at most: a signal handler cannot wake
+        // a condition variable, so an interrupt is seen within a period.
+        Steady::time_point until = std::min(deadline, Steady::now() + std::chrono::milliseconds(100));
+        if (period_.count() > 0) until = std::min(until, nextTick_);
+        std::unique_lock<std::mutex> hold(wakeLock_);
+        woken_.wait_until(hold, until, [this] { return wakeCalled_; });
+        wakeCalled_ = false;
+    }
+}
+
+void ConsoleWindow::send(const std::function<void()>& fn) {
+    if (std::this_thread::get_id() == owner_) {
+        fn();
+        return;
+    }
+    queue_.sendAndWait(fn);
+}
+
+void ConsoleWindow::startTimer(int periodMs) {
+    period_ = std::chrono::milliseconds(periodMs);
+    nextTick_ = Steady::now() + period_;
+}
+
+bool ConsoleWindow::isEnabled(int id) const {
+    auto it = enabled_.find(id);
+    return it == enabled_.end() || it->second;
+}
+
+void ConsoleWindow::say(const std::string& line, bool isError) {
+    clearBar();
+    std::FILE* out = isError ? stderr : stdout;
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+}
+
+int ConsoleWindow::logAdd(const std::string& line) {
+    log_.push_back(line);
+    if (!style_.quiet) say(line);
+    return static_cast<int>(log_.size()) - 1;
+}
+
+void ConsoleWindow::logRemoveOldest(int count) {
+    const size_t n = std::min(log_.size(), static_cast<size_t>(std::max(count, 0)));
+    log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+std::optional<std::string> ConsoleWindow::logLine(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= log_.size()) return std::nullopt;
+    return log_[static_cast<size_t>(index)];
+}
+
+void ConsoleWindow::stripCreate(const Rect&) {
+    stripUpper_ = 0;
+    stripPos_ = 0;
+    stripSince_ = Steady::now();
+}
+
+void ConsoleWindow::stripDestroy() { clearBar(); }
+
+void ConsoleWindow::clearBar() {
+    if (!barShown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    barShown_ = false;
+}
+
+void ConsoleWindow::stripSetText(const std::string& text) {
+    if (!style_.progress || style_.quiet || text.empty()) return;
+    constexpr int WIDTH = 30;
+    const int filled = stripUpper_ == 0 ? 0
+                                        : static_cast<int>(std::min<uint64_t>(
+                                              WIDTH, uint64_t{stripPos_} * WIDTH / stripUpper_));
+    const double seconds = std::chrono::duration<double>(Steady::now() - stripSince_).count();
+    // The strip counts thousands of bytes.
+    const double rate = seconds > 0 ? stripPos_ / seconds : 0.0;
+    std::fprintf(stderr, "\r\033[K[%s%s] %s, %.1f kB/s", std::string(filled, '#').c_str(),
+                 std::string(WIDTH - filled, '.').c_str(), text.c_str(), rate);
+    std::fflush(stderr);
+    barShown_ = true;
+}
+
+BoxAnswer ConsoleWindow::messageBox(const std::string& text, const std::string&,
+                                    BoxButtons buttons, BoxIcon, bool) {
+    // The log often says the same in its own words first; a box that only
+    // repeats a line is not said twice.
+    const bool logged = std::find(log_.begin(), log_.end(), text) != log_.end();
+    if (buttons == BoxButtons::Ok) {
+        if (!logged) say(text, style_.quiet);
+        return BoxAnswer::Ok;
+    }
+    if (answerer_) return answerer_(text, buttons);
+    say(text, style_.quiet);
+    return buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Cancel;
+}
+
+}  // namespace orlant::cli

@@ -1,0 +1,130 @@
+// The main window on a console: the event log and the message boxes become
+// lines on standard output, the progress strip a bar on a terminal's
+// standard error, and the window thread is the program's main thread.
+//
+// Principles of operation: posts and cross-thread sends go through the
+// common WindowQueue, whose wake signals a condition variable; runUntil()
+// is the event loop, running queued jobs as they come and onTimer() every
+// timer period until the caller's condition holds, its time runs out or
+// the operator interrupts. Questions (Yes/No, OK/Cancel boxes) go to the
+// front end's answerer, which may run the loop itself while it waits, as a
+// modal box does. Nothing here decides anything for the core.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/window_queue.h"
+#include "platform/window.h"
+
+namespace orlant::cli {
+
+struct ConsoleStyle {
+    bool quiet = false;     // only boxes (on stderr), no log lines
+    bool progress = false;  // draw the strip as a bar on stderr (a terminal)
+};
+
+class ConsoleWindow final : public Window {
+public:
+    using Answerer = std::function<BoxAnswer(const std::string& text, BoxButtons buttons)>;
+
+    ConsoleWindow(ConsoleStyle style, std::function<bool()> interrupted);
+    ~ConsoleWindow() override;
+
+    void attach(WindowProcedure* procedure) { procedure_ = procedure; }
+    void setAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
+    // Sees each posted message just before the procedure does.
+    void setWatch(std::function<void(const PostedMessage&)> watch) { watch_ = std::move(watch); }
+
+    enum class RunEnd { Done, TimedOut, Interrupted };
+    // The event loop: runs until `done()` holds, `limit` has passed, or -
+    // with `stopOnInterrupt` - the operator interrupted.
+    RunEnd runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                    bool stopOnInterrupt = true);
+    // The window is going away: queued jobs are dropped, waiting senders let go.
+    void close();
+
+    // Prints a line of the front end's own (a result, a complaint).
+    void say(const std::string& line, bool isError = false);
+    int endCode() const { return endCode_; }
+
+    // --- Window ----------------------------------------------------------
+    void setTitle(const std::string&) override {}
+    void setText(int id, const std::string& text) override { texts_[id] = text; }
+    void setEnabled(int id, bool enabled) override { enabled_[id] = enabled; }
+    bool isEnabled(int id) const override;
+    void setShown(int, bool) override {}
+    void checkRadio(int) override {}
+    void setToolTip(int, const std::string&) override {}
+    Rect clientRect() const override { return Rect{0, 0, 454, 406}; }
+    void resizeControl(int, int, int) override {}
+    Rect controlRect(int) const override { return Rect{}; }
+    void invalidate(bool) override {}
+    void drawBar(Color, const Rect&) override {}
+    void showPicture(int, int) override {}
+    int logAdd(const std::string& line) override;
+    int logAddBatched(const std::string& line) override { return logAdd(line); }
+    void logSetTop(int) override {}
+    void logRemoveOldest(int count) override;
+    void logReset() override { log_.clear(); }
+    int logCount() const override { return static_cast<int>(log_.size()); }
+    bool logIsSelected(int) const override { return false; }
+    std::optional<std::string> logLine(int index) const override;
+    void setStatus(const std::string&) override {}
+    void stripCreate(const Rect&) override;
+    void stripDestroy() override;
+    void stripSetRange(uint32_t upper) override { stripUpper_ = upper; }
+    void stripSetPos(uint32_t pos) override { stripPos_ = pos; }
+    void stripSetText(const std::string& text) override;
+    uint32_t stripPos() const override { return stripPos_; }
+    BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
+                         BoxIcon icon, bool owned) override;
+    void beep() override {}
+    std::optional<std::string> openFileDialog(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> saveFileDialog(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    void post(PostedMessage message) override { queue_.post(std::move(message)); }
+    void send(const std::function<void()>& fn) override;
+    void startTimer(int periodMs) override;
+    void endProgram(int exitCode) override { endCode_ = exitCode; }
+
+private:
+    using Steady = std::chrono::steady_clock;
+    void wake();
+    void clearBar();
+    void deliver(const PostedMessage& message);
+
+    ConsoleStyle style_;
+    std::function<bool()> interrupted_;
+    std::thread::id owner_;
+    WindowProcedure* procedure_ = nullptr;
+    Answerer answerer_;
+    std::function<void(const PostedMessage&)> watch_;
+    WindowQueue queue_;
+    std::mutex wakeLock_;
+    std::condition_variable woken_;
+    bool wakeCalled_ = false;
+    std::chrono::milliseconds period_{0};
+    Steady::time_point nextTick_{};
+
+    std::map<int, std::string> texts_;
+    std::map<int, bool> enabled_;
+    std::vector<std::string> log_;
+    uint32_t stripUpper_ = 0;
+    uint32_t stripPos_ = 0;
+    Steady::time_point stripSince_{};
+    bool barShown_ = false;
+    int endCode_ = -1;
+};
+
+}  // namespace orlant::cli

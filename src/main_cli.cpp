@@ -1,0 +1,46 @@
+// orlant-cli's entry: read the command line, watch for Ctrl-C, run the
+// command. What the program does is the core's business (cli/cli_run.h).
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/cli_run.h"
+#include "platform/resources.h"
+
+namespace {
+
+volatile std::sig_atomic_t interruptedFlag = 0;
+
+void onInterrupt(int) { interruptedFlag = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace orlant::cli;
+
+    ParsedCli parsed = ParseCli(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", CliName, parsed.error.c_str(), CliName);
+        return EXIT_BAD_USAGE;
+    }
+    const CliOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(CliUsage().c_str(), stdout);
+        return EXIT_DONE;
+    }
+    if (options.version) {
+        std::printf("%s\nfirmware images: %s\n", CliVersionText().c_str(),
+                    orlant::linkedImagesOrigin());
+        return EXIT_DONE;
+    }
+    // Ctrl-C asks for a clean stop: the event loop sees the flag within a
+    // tick. No SA_RESTART, so a read of the terminal's answer ends too.
+    struct sigaction action{};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return RunCli(options, [] { return interruptedFlag != 0; });
+}
