@@ -40,6 +40,10 @@ public:
     void start();
     // The window is going away: stop what runs, close what is open.
     void teardown();
+    // Stops a running image stream or erase, as the program's end would; it
+    // logs how far it came and posts its end. A front end that wants those
+    // lines shown keeps its loop running until the end arrives.
+    void stopRawOperation() { download_.stopRequested = 1; }
 
     void onPaint() override;
     void onSize(int kind, int width, int height) override;

@@ -225,7 +225,7 @@ private:
     // its end are shown; the teardown then closes the port.
     int stopped() {
         if (shell_.download().rawBusy != 0) {
-            shell_.download().stopRequested = 1;
+            shell_.stopRawOperation();
             window_.runUntil([&] { return rawDone_.has_value(); }, STOP_WAIT, false);
         }
         window_.say("Stopped.", true);

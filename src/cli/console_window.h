@@ -59,7 +59,7 @@ public:
     void setTitle(const std::string&) override {}
     void setText(int id, const std::string& text) override { texts_[id] = text; }
     void setEnabled(int id, bool enabled) override { enabled_[id] = enabled; }
-    bool isEnabled(int id) const override;
+    bool isEnabled(int id) const;
     void setShown(int, bool) override {}
     void checkRadio(int) override {}
     void setToolTip(int, const std::string&) override {}
@@ -83,7 +83,7 @@ public:
     void stripSetRange(uint32_t upper) override { stripUpper_ = upper; }
     void stripSetPos(uint32_t pos) override { stripPos_ = pos; }
     void stripSetText(const std::string& text) override;
-    uint32_t stripPos() const override { return stripPos_; }
+    uint32_t stripPos() const { return stripPos_; }
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                          BoxIcon icon, bool owned) override;
     void beep() override {}

@@ -53,6 +53,9 @@ void eraseFlash(RawContext context) {
         LogMessage(window, {}, "The erase was cut short: the port was lost.");
         reason = "The erase did not complete: the port was lost.  Check the cable and the adapter, "
                  "select the port again, then erase again.";
+    } else if (written.end == RawEnd::Stopped || wait == EraseWait::Stopped) {
+        LogMessage(window, {}, "The erase was stopped: the program is closing.");
+        reason = "The erase did not complete: the program was closed.";
     } else if (written.end != RawEnd::Done) {
         LogMessage(window, {}, "Unable to send the erase request: the port took no data for %u seconds.",
                    RAW_STALL_LIMIT_MS / 1000);

@@ -39,7 +39,8 @@ void applyFlag(GuideState& guide, GuideFlag flag) {
 
 void press(RawContext& context, RawWorker& worker, GuideButtonKind button) {
     Window& window = context.window;
-    if (!window.isEnabled(button == Next ? ID_NEXT : ID_BACK)) return;
+    const GuideButtonStates& buttons = context.state.buttons;
+    if (!(button == Next ? buttons.next : buttons.back)) return;
     GuideState& guide = context.state.guide;
     auto move = GuideMoveFor(button, guide.step);
     if (!move) return;
@@ -66,7 +67,7 @@ std::optional<GuideMove> GuideMoveFor(GuideButtonKind button, int32_t step) {
 }
 
 void PaintGuide(RawContext& context) {
-    PaintGuidePage(context.window, context.state.guide, context.line.state(),
+    PaintGuidePage(context.window, context.state.guide, context.state.buttons, context.line.state(),
                    context.state.reportedImageSize);
 }
 

@@ -214,7 +214,8 @@ std::optional<GuidePage> GuidePageFor(const GuideState& guide, LineState line,
     return page;
 }
 
-void PaintGuidePage(Window& window, GuideState& guide, LineState line, int32_t reportedImageSize) {
+void PaintGuidePage(Window& window, GuideState& guide, GuideButtonStates& buttons, LineState line,
+                    int32_t reportedImageSize) {
     if (guide.step == STEP_DOWNLOAD_57600 || guide.step == STEP_DOWNLOAD_115200) {
         guide.lowerSpeedHint = 0;
     }
@@ -226,6 +227,8 @@ void PaintGuidePage(Window& window, GuideState& guide, LineState line, int32_t r
     window.setText(ID_PROMPT, page->prompt);
     apply(window, ID_BACK, page->back);
     apply(window, ID_NEXT, page->next);
+    if (page->back.enabled) buttons.back = *page->back.enabled;
+    if (page->next.enabled) buttons.next = *page->next.enabled;
     if (page->portButtons) {
         for (int id : {ID_COM1, ID_COM2, ID_COM3, ID_COM4}) {
             window.setEnabled(id, *page->portButtons);

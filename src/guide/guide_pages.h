@@ -41,6 +41,8 @@ std::optional<GuidePage> GuidePageFor(const GuideState& guide, LineState line,
 
 // Applies the page of the current step to the window. The download pages
 // also drop the hint about the slower speed.
-void PaintGuidePage(Window& window, GuideState& guide, LineState line, int32_t reportedImageSize);
+// Remembers in `buttons` what it made of the two guide buttons.
+void PaintGuidePage(Window& window, GuideState& guide, GuideButtonStates& buttons, LineState line,
+                    int32_t reportedImageSize);
 
 }  // namespace orlant

@@ -39,6 +39,7 @@ constexpr int64_t RAW_DONE_FAILED = 0;
 // thread.
 struct DownloadState {
     GuideState guide;
+    GuideButtonStates buttons;
     // Raised while an image stream or the flash erase runs; at most one runs.
     std::atomic<int32_t> rawBusy{0};
     // Raised when the program closes: a running raw operation stops.

@@ -11,6 +11,7 @@ void ProgressStrip::create(uint32_t upper, StripRange range) {
     exists_ = true;
     window_.stripSetRange(range == StripRange::Short ? (upper & 0xFFFFu) : upper);
     window_.stripSetPos(0);
+    pos_ = 0;
 }
 
 void ProgressStrip::destroy() {
@@ -20,7 +21,9 @@ void ProgressStrip::destroy() {
 }
 
 void ProgressStrip::setPos(uint32_t pos) {
-    if (exists_) window_.stripSetPos(pos);
+    if (!exists_) return;
+    pos_ = pos;
+    window_.stripSetPos(pos);
 }
 
 void ProgressStrip::setText(const std::string& text) {
@@ -28,7 +31,7 @@ void ProgressStrip::setText(const std::string& text) {
 }
 
 void ProgressStrip::advance(uint32_t by) {
-    if (exists_) window_.stripSetPos(window_.stripPos() + by);
+    setPos(pos_ + by);
 }
 
 }  // namespace orlant

@@ -27,11 +27,13 @@ public:
     bool exists() const { return exists_; }
     void setPos(uint32_t pos);
     void advance(uint32_t by);
+    uint32_t pos() const { return pos_; }
     void setText(const std::string& text);
 
 private:
     Window& window_;
     bool exists_ = false;
+    uint32_t pos_ = 0;  // as last given to the window
 };
 
 }  // namespace orlant

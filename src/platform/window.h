@@ -1,6 +1,7 @@
 // The main window as the core sees it.
 //
-// Principles of operation: the core decides, the window presents. Every
+// Principles of operation: the core decides, the window presents. The core
+// keeps what it gave the window and never reads a control back. Every
 // call here runs on the window thread except post() and send(), which any
 // thread may use to reach it. Controls are named by the ids of the dialog
 // template (see platform/ids.h). Ids the layout does not carry are accepted and
@@ -76,7 +77,6 @@ public:
     virtual void setTitle(const std::string& text) = 0;
     virtual void setText(int id, const std::string& text) = 0;
     virtual void setEnabled(int id, bool enabled) = 0;
-    virtual bool isEnabled(int id) const = 0;
     virtual void setShown(int id, bool shown) = 0;
     // Checks `id` and clears the other buttons of its group (1010-1013).
     virtual void checkRadio(int id) = 0;
@@ -119,7 +119,6 @@ public:
     virtual void stripSetPos(uint32_t pos) = 0;
     // Words shown on the strip (how far, how long); empty shows none.
     virtual void stripSetText(const std::string& text) = 0;
-    virtual uint32_t stripPos() const = 0;
 
     // --- dialogs and sounds ----------------------------------------------
     // Modal; posted messages and timer ticks keep being handled while open.

@@ -81,7 +81,7 @@ public:
     void setTitle(const std::string& text) override;
     void setText(int id, const std::string& text) override;
     void setEnabled(int id, bool on) override;
-    bool isEnabled(int id) const override;
+    bool isEnabled(int id) const;
     void setShown(int id, bool on) override;
     void checkRadio(int id) override;
     void setToolTip(int id, const std::string& text) override { toolTips[id] = text; }
@@ -105,7 +105,7 @@ public:
     void stripSetRange(uint32_t upper) override;
     void stripSetPos(uint32_t pos) override;
     void stripSetText(const std::string& text) override;
-    uint32_t stripPos() const override;
+    uint32_t stripPos() const;
     BoxAnswer messageBox(const std::string& text, const std::string& caption,
                          BoxButtons buttons, BoxIcon icon, bool owned) override;
     void beep() override;

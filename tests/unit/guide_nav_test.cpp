@@ -63,6 +63,9 @@ TEST_F(GuideTest, ADisabledButtonDoesNothing) {
     walkTo(STEP_CHOOSE_SPEED);  // Next at step 1 needs the cable: CTS off is "no unit" here
     ASSERT_EQ(shell.download().guide.step, STEP_CHOOSE_SPEED);
     EXPECT_FALSE(window.isEnabled(ID_NEXT));
+    // The guard is the core's own record of the page, not the widget: a
+    // view that lost its states changes nothing.
+    window.enabled.clear();
     shell.onCommand(ID_NEXT);
     shell.onCommand(ID_BACK);
     EXPECT_EQ(shell.download().guide.step, STEP_CHOOSE_SPEED);

@@ -138,7 +138,8 @@ TEST(GuidePages, AStepOutsideTheGuidePaintsNothing) {
         test::FakeWindow window;
         GuideState guide;
         guide.step = step;
-        PaintGuidePage(window, guide, LINE_NO_UNIT, 0);
+        GuideButtonStates buttons;
+        PaintGuidePage(window, guide, buttons, LINE_NO_UNIT, 0);
         EXPECT_TRUE(window.calls.empty());
     }
 }
@@ -146,9 +147,10 @@ TEST(GuidePages, AStepOutsideTheGuidePaintsNothing) {
 TEST(GuidePages, ADownloadPageDropsTheSlowerSpeedHintAndLeavesWhatItDoesNotName) {
     test::FakeWindow window;
     GuideState guide{STEP_CHOOSE_IMAGE, 0, 1};
-    PaintGuidePage(window, guide, LINE_UNIT_READY, 0);
+    GuideButtonStates buttons;
+    PaintGuidePage(window, guide, buttons, LINE_UNIT_READY, 0);
     guide.step = STEP_DOWNLOAD_57600;
-    PaintGuidePage(window, guide, LINE_UNIT_READY, 0);
+    PaintGuidePage(window, guide, buttons, LINE_UNIT_READY, 0);
     EXPECT_EQ(guide.lowerSpeedHint, 0);
     // Page 5 keeps page 3's captions; page 3 never touched the port buttons.
     EXPECT_EQ(window.texts[ID_BACK], "Bootloader");

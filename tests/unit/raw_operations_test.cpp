@@ -331,6 +331,16 @@ TEST_F(RawTest, AnEraseWhosePortIsLostEndsAtOnce) {
     EXPECT_EQ(shell.download().rawBusy, 0);
 }
 
+TEST_F(RawTest, AStoppedEraseSaysSoAndNotThatTheUnitFailed) {
+    clock.holdTime = true;
+    window.boxAnswers = {BoxAnswer::Ok};
+    shell.onCommand(ID_ERASE_FLASH);
+    ASSERT_TRUE(window.pumpUntil([&] { return window.log.size() == 1; }));
+    shell.stopRawOperation();
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(window.log.back(), "The erase was stopped: the program is closing.");
+}
+
 TEST_F(RawTest, AnEraseWithoutAnswerOrPortFailsClearly) {
     window.boxAnswers = {BoxAnswer::Ok};
     shell.download().guide.step = STEP_CHOOSE_IMAGE;
