@@ -54,16 +54,18 @@ int main(int argc, char** argv) {
     // The program ends when the shell says so, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     qt::QtWindow window;
+    // The shell's log, once there is a shell.
+    EventLog* sessionLog = nullptr;
     if (logFile != nullptr) {
         // A disk that fills up mid-session: said once, in the log and on
         // stderr, then the lines stay in the window only.
-        SetLogMirror(logFile, [&window, path = *options.logFile] {
+        SetLogMirror(logFile, [&sessionLog, path = *options.logFile] {
             const std::string report = "The log file " + path + " cannot be written: " +
                                        std::strerror(errno) +
                                        ". No more lines go to it; save the log from the "
                                        "service panel instead.";
             std::fprintf(stderr, "%s: %s\n", ProgramName, report.c_str());
-            AppendLogLine(window, report);
+            if (sessionLog != nullptr) AppendLogLine(*sessionLog, report);
         });
     }
     PortOptions portOptions;
@@ -75,9 +77,10 @@ int main(int argc, char** argv) {
     FrontEndServices services(portOptions);
     std::unique_ptr<qt::ReadoutWindow> readoutWindow;
     if (services.readout()) readoutWindow = std::make_unique<qt::ReadoutWindow>(*services.readout());
-    services.reportSettingsProblems(window);
     Shell shell(Services{window, services.clock(), services.desktop(), services.ports(),
                          services.settings(), services.resources()});
+    sessionLog = &shell.log();
+    services.reportSettingsProblems(shell.log());
     window.attach(&shell, [&shell] { shell.teardown(); });
     shell.start();
     window.show();

@@ -5,12 +5,12 @@
 
 namespace orlant {
 
-uint32_t ReadPortId(Window& window, SettingsStore& settings) {
+uint32_t ReadPortId(EventLog& log, SettingsStore& settings) {
     uint32_t value = 1;
     SysError error;
     if (settings.openKey(PORT_KEY, error)) {
         if (!settings.readValue(PORT_KEY, PORT_VALUE, value, error)) {
-            LogMessage(window, error, "RegQueryValueEx failed.");
+            LogMessage(log, error, "RegQueryValueEx failed.");
             return 0;
         }
         return value;
@@ -19,28 +19,28 @@ uint32_t ReadPortId(Window& window, SettingsStore& settings) {
     // is Invalid, not NotFound) is not a first start: creating the key would
     // overwrite what the user has.
     if (error.kind() != ErrorKind::NotFound) {
-        LogMessage(window, error, "RegQueryValueEx failed.");
+        LogMessage(log, error, "RegQueryValueEx failed.");
         return 0;
     }
     if (!settings.createKey(PORT_KEY, error)) {
-        LogMessage(window, error, "RegCreateKeyEx failed.");
+        LogMessage(log, error, "RegCreateKeyEx failed.");
         return 0;
     }
     if (!settings.writeValue(PORT_KEY, PORT_VALUE, value, error)) {
-        LogMessage(window, error, "RegSetValueEx failed.");
+        LogMessage(log, error, "RegSetValueEx failed.");
         return 0;
     }
     return 1;
 }
 
-uint32_t WritePortId(Window& window, SettingsStore& settings, uint32_t n) {
+uint32_t WritePortId(EventLog& log, SettingsStore& settings, uint32_t n) {
     SysError error;
     if (!settings.openKey(PORT_KEY, error) && !settings.createKey(PORT_KEY, error)) {
-        LogMessage(window, error, "RegCreateKeyEx failed.");
+        LogMessage(log, error, "RegCreateKeyEx failed.");
         return 0;
     }
     if (!settings.writeValue(PORT_KEY, PORT_VALUE, n, error)) {
-        LogMessage(window, error, "RegSetValueEx failed.");
+        LogMessage(log, error, "RegSetValueEx failed.");
         return 0;
     }
     return n;
@@ -57,24 +57,24 @@ int RadioForPort(int32_t n) {
 
 void OpenSelectedPort(const PortContext& context, int n) {
     Window& window = context.window;
-    LogMessage(window, {}, "Opening Device Com%d ...", n);
+    LogMessage(context.log, {}, "Opening Device Com%d ...", n);
     if (auto old = context.port.take()) {
         // The receive thread's pending wait ends now and finds no port.
         old->wake();
         context.clock.sleepMs(PORT_CHANGE_PAUSE_MS);
         old->close();
-        LogMessage(window, {}, "Closing current device ...");
+        LogMessage(context.log, {}, "Closing current device ...");
         context.clock.sleepMs(PORT_CHANGE_PAUSE_MS);
     }
     OpenResult result;
     auto device = OpenPort(context.ports, n, FRAME_BAUD, 8, PARITY_ODD, STOPBITS_ONE, 0, result);
     context.port.set(device, n);
     if (device) {
-        LogMessage(window, {}, "Device Com%d opened successfully.", n);
+        LogMessage(context.log, {}, "Device Com%d opened successfully.", n);
         return;
     }
-    LogMessage(window, result.error, "Unable to open com port.");
-    if (!result.advice.empty()) AppendLogLine(window, result.advice);
+    LogMessage(context.log, result.error, "Unable to open com port.");
+    if (!result.advice.empty()) AppendLogLine(context.log, result.advice);
     window.beep();
     window.messageBox(
         "Unable to open the selected com port.  Another device may be using the port.  Select "
@@ -87,7 +87,7 @@ void DropLostPort(const PortContext& context, const SerialDevice* lost) {
     if (!current || current.get() != lost) return;
     context.port.take();
     current->close();
-    LogMessage(context.window, {},
+    LogMessage(context.log, {},
                "Device Com%d stopped responding and was closed (cable or adapter removed?).  "
                "Select the port again.",
                context.port.number());

@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "model/event_log.h"
 #include "serial/serial_port.h"
 
 namespace orlant {
@@ -18,9 +19,9 @@ constexpr const char* PORT_VALUE = "PortId";
 
 // The remembered number, or 0 when it cannot be read. A first start creates
 // it with 1; a key without the value is a failure and creates nothing.
-uint32_t ReadPortId(Window& window, SettingsStore& settings);
+uint32_t ReadPortId(EventLog& log, SettingsStore& settings);
 // Stores `n`; returns it, or 0 when it cannot be stored.
-uint32_t WritePortId(Window& window, SettingsStore& settings, uint32_t n);
+uint32_t WritePortId(EventLog& log, SettingsStore& settings, uint32_t n);
 
 // The radio button shown for a remembered number: Com2-Com4 for 2-4, Com1
 // for anything else (a remembered 7 still opens COM7).
@@ -28,6 +29,7 @@ int RadioForPort(int32_t n);
 
 struct PortContext {
     Window& window;
+    EventLog& log;
     Clock& clock;
     SerialPorts& ports;
     SerialPort& port;

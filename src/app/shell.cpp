@@ -13,8 +13,9 @@ namespace orlant {
 Shell::Shell(Services services)
     : services_(services),
       window_(services.window),
+      log_(services.window),
       strip_(services.window),
-      pump_(services.window, services.clock, port_) {}
+      pump_(services.window, log_, services.clock, port_) {}
 
 Shell::~Shell() { teardown(); }
 
@@ -60,7 +61,7 @@ void Shell::start() {
     for (int n = 1; n <= 4; ++n) {
         window_.setToolTip(RadioForPort(n), services_.ports.describe(n));
     }
-    int32_t n = static_cast<int32_t>(ReadPortId(window_, services_.settings));
+    int32_t n = static_cast<int32_t>(ReadPortId(log_, services_.settings));
     if (n < 1) n = 1;
     window_.checkRadio(RadioForPort(n));
     OpenSelectedPort(portContext(), n);
@@ -125,7 +126,7 @@ void Shell::onMessage(const PostedMessage& message) {
         if (auto lost = message.payload<LostDevice>()) DropLostPort(portContext(), lost->device.get());
         break;
     case MSG_CLEAR_LOG:
-        window_.logReset();
+        log_.clear();
         break;
     default:
         break;
@@ -134,7 +135,7 @@ void Shell::onMessage(const PostedMessage& message) {
 
 void Shell::selectPort(int n) {
     OpenSelectedPort(portContext(), n);
-    WritePortId(window_, services_.settings, static_cast<uint32_t>(n));
+    WritePortId(log_, services_.settings, static_cast<uint32_t>(n));
 }
 
 void Shell::eraseFlash() {
@@ -171,8 +172,8 @@ void Shell::clearLog() { window_.post(PostedMessage{MSG_CLEAR_LOG}); }
 
 void Shell::toggleRawTrace() { pump_.setTrace(!pump_.tracing()); }
 
-void Shell::saveAllLines() { SaveLog(window_, services_.desktop, false); }
+void Shell::saveAllLines() { SaveLog(log_, services_.desktop, false); }
 
-void Shell::saveSelectedLines() { SaveLog(window_, services_.desktop, true); }
+void Shell::saveSelectedLines() { SaveLog(log_, services_.desktop, true); }
 
 }  // namespace orlant

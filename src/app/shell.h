@@ -53,6 +53,7 @@ public:
 
     DownloadState& download() { return download_; }
     const LineMonitor& line() const { return line_; }
+    EventLog& log() { return log_; }
     ProgressStrip& strip() { return strip_; }
     SerialPort& port() { return port_; }
     ReceivePump& pump() { return pump_; }
@@ -76,9 +77,9 @@ private:
     void selectCom3() { selectPort(3); }
     void selectCom4() { selectPort(4); }
     void selectPort(int n);
-    PortContext portContext() { return {window_, services_.clock, services_.ports, port_}; }
+    PortContext portContext() { return {window_, log_, services_.clock, services_.ports, port_}; }
     RawContext rawContext() {
-        return {window_, services_.clock, port_, services_.resources, strip_, download_, pump_, line_};
+        return {window_, log_, services_.clock, port_, services_.resources, strip_, download_, pump_, line_};
     }
     void paintGuide();
     void eraseFlash();
@@ -89,6 +90,7 @@ private:
 
     Services services_;
     Window& window_;
+    EventLog log_;
     DownloadState download_;
     LineMonitor line_;
     // The client area and the log list as laid out at start-up: the list

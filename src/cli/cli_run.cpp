@@ -88,7 +88,7 @@ public:
             record_.image = options_.bootloader ? "bootloader" : "software";
             record_.baud = options_.baud;
         }
-        services_.reportSettingsProblems(window_);
+        services_.reportSettingsProblems(shell_.log());
         shell_.start();
         if (!shell_.port().isOpen()) {
             record_.result = "port not opened";

@@ -74,9 +74,10 @@ public:
     void logSetTop(int) override {}
     void logRemoveOldest(int count) override;
     void logReset() override { log_.clear(); }
-    int logCount() const override { return static_cast<int>(log_.size()); }
-    bool logIsSelected(int) const override { return false; }
-    std::optional<std::string> logLine(int index) const override;
+    // Nothing can be selected on a console.
+    std::vector<int> logSelection() const override { return {}; }
+    int logCount() const { return static_cast<int>(log_.size()); }
+    std::optional<std::string> logLine(int index) const;
     void setStatus(const std::string&) override {}
     void stripCreate(const Rect&) override;
     void stripDestroy() override;

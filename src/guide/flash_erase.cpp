@@ -41,27 +41,27 @@ void eraseFlash(RawContext context) {
     EraseWait wait = EraseWait::Stopped;
     if (written.end == RawEnd::Done) {
         (void)device->drain();
-        LogMessage(window, {}, "Erasing user storage on flash ... (~50 sec.)");
+        LogMessage(context.log, {}, "Erasing user storage on flash ... (~50 sec.)");
         wait = AwaitEraseAnswer(context, device);
     }
     bool ok = wait == EraseWait::Answered;
     std::string reason;
     if (ok) {
-        LogMessage(window, {}, "Done erasing user storage.");
+        LogMessage(context.log, {}, "Done erasing user storage.");
     } else if (written.end == RawEnd::PortLost || written.end == RawEnd::NoPort ||
                wait == EraseWait::PortLost) {
-        LogMessage(window, {}, "The erase was cut short: the port was lost.");
+        LogMessage(context.log, {}, "The erase was cut short: the port was lost.");
         reason = "The erase did not complete: the port was lost.  Check the cable and the adapter, "
                  "select the port again, then erase again.";
     } else if (written.end == RawEnd::Stopped || wait == EraseWait::Stopped) {
-        LogMessage(window, {}, "The erase was stopped: the program is closing.");
+        LogMessage(context.log, {}, "The erase was stopped: the program is closing.");
         reason = "The erase did not complete: the program was closed.";
     } else if (written.end != RawEnd::Done) {
-        LogMessage(window, {}, "Unable to send the erase request: the port took no data for %u seconds.",
+        LogMessage(context.log, {}, "Unable to send the erase request: the port took no data for %u seconds.",
                    RAW_STALL_LIMIT_MS / 1000);
         reason = "The erase request could not be sent.  Check the cable and the selected port.";
     } else {
-        LogMessage(window, {}, "The unit did not confirm the erase within %u seconds.",
+        LogMessage(context.log, {}, "The unit did not confirm the erase within %u seconds.",
                    ERASE_ANSWER_LIMIT_MS / 1000);
         reason = "The unit did not confirm the erase.  Check that it is on and cabled, then "
                  "try again.";
@@ -83,7 +83,7 @@ void ConfirmFlashErase(RawContext& context, RawWorker& worker) {
 void StartFlashErase(RawContext& context, RawWorker& worker) {
     if (context.state.rawBusy != 0) return;
     if (!context.port.isOpen()) {
-        LogMessage(context.window, {}, "Unable to erase the flash: no com port is open.");
+        LogMessage(context.log, {}, "Unable to erase the flash: no com port is open.");
         context.window.beep();
         context.window.messageBox("No com port is open.  Select the port the unit is connected to, "
                                   "then erase again.",

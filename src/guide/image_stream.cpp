@@ -51,7 +51,7 @@ namespace {
 
 void streamImage(RawContext context, ImageStream stream) {
     Window& window = context.window;
-    LogMessage(window, {}, stream.isBootloader ? "Loading new bootloader ... "
+    LogMessage(context.log, {}, stream.isBootloader ? "Loading new bootloader ... "
                                               : "Loading new software version ... (~4 min.)");
     const uint32_t started = context.clock.tickMs();
     RawWriteResult written =
@@ -68,27 +68,27 @@ void streamImage(RawContext context, ImageStream stream) {
     std::string reason;
     switch (written.end) {
     case RawEnd::Done:
-        LogMessage(window, {}, "Done loading.");
+        LogMessage(context.log, {}, "Done loading.");
         break;
     case RawEnd::Stopped:
-        LogMessage(window, {}, "Download stopped after %zu of %zu bytes: the program is closing.",
+        LogMessage(context.log, {}, "Download stopped after %zu of %zu bytes: the program is closing.",
                    written.sent, stream.total);
         reason = "The download did not complete: the program was closed.";
         break;
     case RawEnd::Stalled:
-        LogMessage(window, {}, "Download stopped after %zu of %zu bytes: the port took no data for %u seconds.",
+        LogMessage(context.log, {}, "Download stopped after %zu of %zu bytes: the port took no data for %u seconds.",
                    written.sent, stream.total, RAW_STALL_LIMIT_MS / 1000);
         reason = "The download did not complete: the port stopped taking data.  Check the cable and "
                  "the selected port, then start the download again.";
         break;
     case RawEnd::PortLost:
-        LogMessage(window, {}, "Download stopped after %zu of %zu bytes: the port was lost.", written.sent,
+        LogMessage(context.log, {}, "Download stopped after %zu of %zu bytes: the port was lost.", written.sent,
                    stream.total);
         reason = "The download did not complete: the port was lost.  Check the cable and the adapter, "
                  "select the port again, then start the download again.";
         break;
     case RawEnd::NoPort:
-        LogMessage(window, {}, "Download stopped: no com port is open.");
+        LogMessage(context.log, {}, "Download stopped: no com port is open.");
         reason = "The download did not start: no com port is open.  Select the port the unit is "
                  "connected to, then start the download again.";
         break;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "guide/guide_state.h"
+#include "model/event_log.h"
 #include "model/progress_strip.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
@@ -50,6 +51,7 @@ struct DownloadState {
 
 struct RawContext {
     Window& window;
+    EventLog& log;
     Clock& clock;
     SerialPort& port;
     Resources& resources;

@@ -40,33 +40,43 @@ void SetLogMirror(std::FILE* file, std::function<void()> failed) {
     mirrorFailed = file != nullptr ? std::move(failed) : nullptr;
 }
 
-void AppendLogLine(Window& window, const std::string& text) {
+void EventLog::add(const std::string& text, bool batched) {
+    lines_.push_back(text);
+    int index = batched ? window_.logAddBatched(text) : window_.logAdd(text);
+    if (lines_.size() > static_cast<size_t>(LOG_LIST_MAX_LINES)) {
+        lines_.erase(lines_.begin(), lines_.begin() + LOG_LIST_DROP_LINES);
+        window_.logRemoveOldest(LOG_LIST_DROP_LINES);
+        index -= LOG_LIST_DROP_LINES;
+    }
+    window_.logSetTop(index);
+    writeMirror(text);
+}
+
+void EventLog::clear() {
+    lines_.clear();
+    window_.logReset();
+}
+
+void AppendLogLine(EventLog& log, const std::string& text) {
     const std::thread::id caller = std::this_thread::get_id();
-    window.send([&] {
+    log.window().send([&] {
         // A line sent from another thread may be one of a flood of trace
         // lines, which the window shows in batches; one from the window
         // thread itself shows at once.
-        const bool fromOtherThread = std::this_thread::get_id() != caller;
-        int index = fromOtherThread ? window.logAddBatched(text) : window.logAdd(text);
-        if (index >= LOG_LIST_MAX_LINES) {
-            window.logRemoveOldest(LOG_LIST_DROP_LINES);
-            index -= LOG_LIST_DROP_LINES;
-        }
-        window.logSetTop(index);
-        writeMirror(text);
+        log.add(text, std::this_thread::get_id() != caller);
     });
 }
 
-void LogMessage(Window& window, const SysError& error, const char* format, ...) {
+void LogMessage(EventLog& log, const SysError& error, const char* format, ...) {
     char line[LOG_LINE_MAX + 1];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    AppendLogLine(window, line);
+    AppendLogLine(log, line);
     if (!error.isError()) return;
-    std::string text = error.text();
-    if (!text.empty()) AppendLogLine(window, text);
+    const std::string& text = error.text();
+    if (!text.empty()) AppendLogLine(log, text);
 }
 
 std::string RenderRawTrace(const uint8_t* bytes, size_t count) {
@@ -95,26 +105,34 @@ std::string RenderEventMask(uint32_t mask) {
     return "WaitCommEvent dwEvtMask: " + std::to_string(static_cast<int32_t>(mask));
 }
 
-void SaveLog(Window& window, Desktop& desktop, bool selectedOnly) {
+void SaveLog(EventLog& log, Desktop& desktop, bool selectedOnly) {
+    Window& window = log.window();
     auto temp = desktop.makeTempFile("dvl");
     if (!temp) {
         window.beep();
         return;
     }
-    int count = window.logCount();
-    for (int i = 0; i < count; ++i) {
-        if (selectedOnly && !window.logIsSelected(i)) continue;
-        auto line = window.logLine(i);
-        if (!line) continue;
-        std::fputs(line->c_str(), temp->file);
+    const auto& lines = log.lines();
+    auto put = [&](const std::string& line) {
+        std::fputs(line.c_str(), temp->file);
         std::fputc('\n', temp->file);
+    };
+    if (selectedOnly) {
+        // The list shows the lines the core keeps, in the same order.
+        std::vector<int> chosen = window.logSelection();
+        std::sort(chosen.begin(), chosen.end());
+        for (int i : chosen) {
+            if (i >= 0 && static_cast<size_t>(i) < lines.size()) put(lines[static_cast<size_t>(i)]);
+        }
+    } else {
+        for (const std::string& line : lines) put(line);
     }
     bool written = std::fclose(temp->file) == 0;
     if (!written) window.beep();
     if (desktop.openInTextViewer(temp->path)) return;
     // Without a viewer the operator would see nothing at all: say where the
     // file is, so it can be opened by hand or sent on.
-    LogMessage(window, {}, "The log was saved to %s, but no text viewer could be started to show it.",
+    LogMessage(log, {}, "The log was saved to %s, but no text viewer could be started to show it.",
                temp->path.c_str());
     window.beep();
 }

@@ -1,13 +1,17 @@
 // The event log: plain text lines in the order the window thread takes
-// them, added from any thread. Lines can be mirrored to a file as they are
-// added, so a technician can send a session's log to support.
+// them, added from any thread. The core keeps the lines (the newest
+// LOG_LIST_MAX_LINES); the window shows them. Lines can be mirrored to a
+// file as they are added, so a technician can send a session's log to
+// support; the file gets every line.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/system.h"
 #include "platform/timing.h"
@@ -17,13 +21,31 @@ namespace orlant {
 
 class Desktop;
 
-// Adds `text` as a new line and scrolls the list to it. Any thread; a line
-// from another thread may show a moment later (Window::logAddBatched).
-void AppendLogLine(Window& window, const std::string& text);
+class EventLog {
+public:
+    explicit EventLog(Window& window) : window_(window) {}
+    Window& window() { return window_; }
+
+    // Window thread. Adds the line to the lines and the list, dropping the
+    // oldest LOG_LIST_DROP_LINES once there are too many, and mirrors it.
+    // `batched`: the list may show it a moment later (a line from another
+    // thread, possibly one of a flood of trace lines).
+    void add(const std::string& text, bool batched);
+    // Window thread.
+    void clear();
+    const std::deque<std::string>& lines() const { return lines_; }
+
+private:
+    Window& window_;
+    std::deque<std::string> lines_;
+};
+
+// Adds `text` as a new line and scrolls the list to it. Any thread.
+void AppendLogLine(EventLog& log, const std::string& text);
 
 // Formats a line printf-style and adds it; a failure adds its text (the
 // system's words, or the program's reason) as a second line. Any thread.
-void LogMessage(Window& window, const SysError& error, const char* format, ...)
+void LogMessage(EventLog& log, const SysError& error, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Mirrors every line added from now on to `file` (null stops it). The file
@@ -40,9 +62,10 @@ std::string RenderRawTrace(const uint8_t* bytes, size_t count);
 // "WaitCommEvent dwEvtMask: n".
 std::string RenderEventMask(uint32_t mask);
 
-// Writes every line (or only the selected ones) to a new private temporary
-// file and opens it in the text viewer. Beeps when no file can be made; when
-// no viewer starts, logs where the file is.
-void SaveLog(Window& window, Desktop& desktop, bool selectedOnly);
+// Writes every line (or only those the operator selected in the list) to a
+// new private temporary file and opens it in the text viewer. Beeps when no
+// file can be made; when no viewer starts, logs where the file is. Window
+// thread.
+void SaveLog(EventLog& log, Desktop& desktop, bool selectedOnly);
 
 }  // namespace orlant

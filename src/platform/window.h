@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orlant {
 
@@ -107,9 +108,8 @@ public:
     // after them move up, selected ones staying selected.
     virtual void logRemoveOldest(int count) = 0;
     virtual void logReset() = 0;
-    virtual int logCount() const = 0;
-    virtual bool logIsSelected(int index) const = 0;
-    virtual std::optional<std::string> logLine(int index) const = 0;
+    // The indices of the lines the operator has selected in the list.
+    virtual std::vector<int> logSelection() const = 0;
     virtual void setStatus(const std::string& text) = 0;
 
     // --- the progress strip along the bottom edge -----------------------

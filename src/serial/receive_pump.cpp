@@ -6,8 +6,8 @@
 
 namespace orlant {
 
-ReceivePump::ReceivePump(Window& window, Clock& clock, const SerialPort& port)
-    : window_(window), clock_(clock), port_(port) {}
+ReceivePump::ReceivePump(Window& window, EventLog& log, Clock& clock, const SerialPort& port)
+    : window_(window), log_(log), clock_(clock), port_(port) {}
 
 ReceivePump::~ReceivePump() { join(); }
 
@@ -43,7 +43,7 @@ int ReceivePump::run() {
             case WaitOutcome::Woken:
                 break;
             case WaitOutcome::Event:
-                AppendLogLine(window_, RenderEventMask(outcome.mask));
+                AppendLogLine(log_, RenderEventMask(outcome.mask));
                 break;
             case WaitOutcome::Failed:
                 // Our own port change or close ends the wait this way too;
@@ -72,7 +72,7 @@ void ReceivePump::drainReceived(SerialDevice& device) {
         size_t n = device.readQueued(chunk, RX_CHUNK_MAX);
         if (n == 0) return;
         deliver(chunk, n);
-        if (traceEnabled_ != 0) AppendLogLine(window_, RenderRawTrace(chunk, n));
+        if (traceEnabled_ != 0) AppendLogLine(log_, RenderRawTrace(chunk, n));
     }
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "model/event_log.h"
 #include "platform/ids.h"
 #include "platform/clock.h"
 #include "platform/timing.h"
@@ -39,7 +40,7 @@ public:
 
 class ReceivePump {
 public:
-    ReceivePump(Window& window, Clock& clock, const SerialPort& port);
+    ReceivePump(Window& window, EventLog& log, Clock& clock, const SerialPort& port);
     ~ReceivePump();
 
     // Any thread; the receiver must outlive the pump's thread or be replaced
@@ -76,6 +77,7 @@ private:
     void reportLost(const std::shared_ptr<SerialDevice>& device);
 
     Window& window_;
+    EventLog& log_;
     Clock& clock_;
     const SerialPort& port_;
     std::atomic<int32_t> stopRequested_{0};

@@ -41,9 +41,9 @@ FrontEndServices::FrontEndServices(const PortOptions& options) {
 
 FrontEndServices::~FrontEndServices() = default;
 
-void FrontEndServices::reportSettingsProblems(Window& window) const {
+void FrontEndServices::reportSettingsProblems(EventLog& log) const {
     for (const std::string& problem : deviceLineProblems_) {
-        LogMessage(window, SysError(ErrorKind::Invalid, problem), "Settings file line ignored.");
+        LogMessage(log, SysError(ErrorKind::Invalid, problem), "Settings file line ignored.");
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/event_log.h"
 #include "platform/clock.h"
 #include "platform/posix/posix_desktop.h"
 #include "platform/posix/settings_file.h"
@@ -49,7 +50,7 @@ public:
     // Says each faulty line of the settings file's device list in the log,
     // so the operator sees why a port has no device. Call before the port
     // opens.
-    void reportSettingsProblems(Window& window) const;
+    void reportSettingsProblems(EventLog& log) const;
 
 private:
     SettingsFile settings_;

@@ -43,7 +43,7 @@ TEST_F(LogListWindow, AFloodStaysBoundedAndSaveWritesTheKeptLines) {
     const int total = 2 * LOG_LIST_MAX_LINES + 345;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        for (int i = 0; i < total; ++i) AppendLogLine(window, lineNo(i));
+        for (int i = 0; i < total; ++i) AppendLogLine(shell.log(), lineNo(i));
         done = true;
     });
     int longest = 0;
@@ -88,7 +88,7 @@ TEST_F(LogListWindow, AFloodStaysBoundedAndSaveWritesTheKeptLines) {
     list->item(0)->setSelected(true);
     list->item(stays)->setSelected(true);
     const int toDrop = LOG_LIST_MAX_LINES - kept + 1;
-    for (int i = 0; i < toDrop; ++i) AppendLogLine(window, "more " + std::to_string(i));
+    for (int i = 0; i < toDrop; ++i) AppendLogLine(shell.log(), "more " + std::to_string(i));
     EXPECT_EQ(list->count(), LOG_LIST_MAX_LINES + 1 - LOG_LIST_DROP_LINES);
     const auto selected = list->selectedItems();
     ASSERT_EQ(selected.size(), 1);

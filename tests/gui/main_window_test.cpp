@@ -196,8 +196,8 @@ TEST_F(MainWindow, LogLinesFromTheCoreLandInTheList) {
     window.setServicePanelShown(true);
     auto* list = qobject_cast<QListWidget*>(window.control(ID_LOG_LIST));
     int before = list->count();
-    LogMessage(window, SysError(), "%d%% done", 100);
-    LogMessage(window, SysError(ErrorKind::NotFound, "No such file or directory"), "Cannot open %s",
+    LogMessage(shell.log(), SysError(), "%d%% done", 100);
+    LogMessage(shell.log(), SysError(ErrorKind::NotFound, "No such file or directory"), "Cannot open %s",
                "x.txt");
     ASSERT_EQ(list->count(), before + 3);
     EXPECT_EQ(list->item(before)->text(), "100% done");
@@ -205,7 +205,7 @@ TEST_F(MainWindow, LogLinesFromTheCoreLandInTheList) {
     EXPECT_EQ(list->item(before + 2)->text(), "No such file or directory");
 
     // Enough lines to scroll: the newest stays in view.
-    for (int i = 0; i < 40; ++i) AppendLogLine(window, "line " + std::to_string(i));
+    for (int i = 0; i < 40; ++i) AppendLogLine(shell.log(), "line " + std::to_string(i));
     ProcessPending();
     QListWidgetItem* last = list->item(list->count() - 1);
     EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(last)));

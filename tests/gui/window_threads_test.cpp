@@ -129,7 +129,7 @@ TEST_F(WindowThreads, ABoxKeepsHandlingSendsPostsAndTicks) {
         // Runs inside the box's own loop.
         ticksAtOpen = procedure.ticks;
         worker = std::thread([&] {
-            AppendLogLine(window, "from the worker");  // blocks until the window ran it
+            AppendLogLine(shell.log(), "from the worker");  // blocks until the window ran it
             window.post(PostedMessage{kProbe});
             workerDone = true;
         });

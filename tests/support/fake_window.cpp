@@ -136,6 +136,7 @@ void FakeWindow::logReset() {
     selected.clear();
     record("log reset");
 }
+std::vector<int> FakeWindow::logSelection() const { return {selected.begin(), selected.end()}; }
 int FakeWindow::logCount() const { return static_cast<int>(log.size()); }
 bool FakeWindow::logIsSelected(int index) const { return selected.count(index) != 0; }
 std::optional<std::string> FakeWindow::logLine(int index) const {

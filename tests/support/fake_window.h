@@ -96,9 +96,10 @@ public:
     void logSetTop(int index) override;
     void logRemoveOldest(int count) override;
     void logReset() override;
-    int logCount() const override;
-    bool logIsSelected(int index) const override;
-    std::optional<std::string> logLine(int index) const override;
+    std::vector<int> logSelection() const override;
+    int logCount() const;
+    bool logIsSelected(int index) const;
+    std::optional<std::string> logLine(int index) const;
     void setStatus(const std::string& text) override;
     void stripCreate(const Rect& rect) override;
     void stripDestroy() override;

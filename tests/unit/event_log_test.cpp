@@ -47,42 +47,45 @@ TEST(EventMaskLine, ShowsTheMaskInDecimal) {
 
 TEST(LogMessage, AddsTheSystemTextOnlyForAnError) {
     FakeWindow window;
-    LogMessage(window, {}, "Opening Device Com%d ...", 3);
+    EventLog log{window};
+    LogMessage(log, {}, "Opening Device Com%d ...", 3);
     ASSERT_EQ(window.log.size(), 1u);
     EXPECT_EQ(window.log[0], "Opening Device Com3 ...");
 
     const SysError missing(ErrorKind::NotFound, "No such file or directory");
-    LogMessage(window, missing, "Unable to open com port.");
+    LogMessage(log, missing, "Unable to open com port.");
     ASSERT_EQ(window.log.size(), 3u);
     EXPECT_EQ(window.log[1], "Unable to open com port.");
     EXPECT_EQ(window.log[2], "No such file or directory");
 
-    LogMessage(window, SysError(ErrorKind::Invalid, "line 3: not a number"),
+    LogMessage(log, SysError(ErrorKind::Invalid, "line 3: not a number"),
                "RegQueryValueEx failed.");
     EXPECT_EQ(window.log.back(), "line 3: not a number");
 
     // An error without a text adds no empty second line.
-    LogMessage(window, SysError(ErrorKind::Other, ""), "odd");
+    LogMessage(log, SysError(ErrorKind::Other, ""), "odd");
     EXPECT_EQ(window.log.back(), "odd");
 }
 
 TEST(LogMessage, CutsALongLineAt1023Characters) {
     FakeWindow window;
+    EventLog log{window};
     std::string longText(3000, 'x');
-    LogMessage(window, {}, "%s!", longText.c_str());
+    LogMessage(log, {}, "%s!", longText.c_str());
     ASSERT_EQ(window.log.size(), 1u);
     EXPECT_EQ(window.log[0], std::string(1023, 'x'));
 }
 
 TEST(LogMessage, LinesFromAnotherThreadArriveWhileABoxIsOpen) {
     FakeWindow window;
+    EventLog log{window};
     std::thread worker;
     // The box stays "open" until the worker's lines have been taken, the way
     // a modal box keeps handling the window's messages.
     window.onBox = [&](const test::BoxCall&) {
         worker = std::thread([&] {
-            LogMessage(window, {}, "Loading new bootloader ... ");
-            LogMessage(window, {}, "Done loading.");
+            LogMessage(log, {}, "Loading new bootloader ... ");
+            LogMessage(log, {}, "Done loading.");
         });
         EXPECT_TRUE(window.pumpUntil([&] { return window.log.size() == 2; }));
     };
@@ -97,7 +100,8 @@ TEST(LogMessage, MirrorsEachLineToTheLogFile) {
     ASSERT_NE(file, nullptr);
     SetLogMirror(file);
     FakeWindow window;
-    LogMessage(window, SysError(ErrorKind::NotFound, "No such file or directory"), "first %d%%",
+    EventLog log{window};
+    LogMessage(log, SysError(ErrorKind::NotFound, "No such file or directory"), "first %d%%",
                100);
     // Flushed line by line: readable before anything is closed.
     std::ifstream in(path);
@@ -123,10 +127,11 @@ TEST(LogList, AFloodKeepsTheNewestLinesInTheListAndEveryLineInTheFile) {
         ASSERT_NE(file, nullptr);
         SetLogMirror(file);
         FakeWindow window;
+        EventLog log{window};
         size_t longest = 0;
         if (fromWorker) {
             std::thread worker([&] {
-                for (int i = 0; i < total; ++i) AppendLogLine(window, lineNo(i));
+                for (int i = 0; i < total; ++i) AppendLogLine(log, lineNo(i));
             });
             EXPECT_TRUE(window.pumpUntil(
                 [&] {
@@ -138,7 +143,7 @@ TEST(LogList, AFloodKeepsTheNewestLinesInTheListAndEveryLineInTheFile) {
             EXPECT_EQ(window.batchedLines, total) << "a worker's lines are shown in batches";
         } else {
             for (int i = 0; i < total; ++i) {
-                AppendLogLine(window, lineNo(i));
+                AppendLogLine(log, lineNo(i));
                 longest = std::max(longest, window.log.size());
             }
             EXPECT_EQ(window.batchedLines, 0) << "the window thread's own lines show at once";
@@ -147,6 +152,8 @@ TEST(LogList, AFloodKeepsTheNewestLinesInTheListAndEveryLineInTheFile) {
         std::fclose(file);
 
         EXPECT_LE(longest, static_cast<size_t>(LOG_LIST_MAX_LINES));
+        // The core's lines and the list's are the same lines.
+        EXPECT_EQ(std::vector<std::string>(log.lines().begin(), log.lines().end()), window.log);
         const auto kept = static_cast<int>(window.log.size());
         EXPECT_GT(kept, LOG_LIST_MAX_LINES - LOG_LIST_DROP_LINES);
         EXPECT_LE(kept, LOG_LIST_MAX_LINES);
@@ -189,14 +196,19 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    // The lines the core keeps, as the shell would have added them.
+    void seed(const std::vector<std::string>& lines) {
+        for (const auto& line : lines) AppendLogLine(log, line);
+    }
     std::filesystem::path dir;
     FakeWindow window;
+    EventLog log{window};
     RecordingDesktop desktop;
 };
 
 TEST_F(SaveLogTest, WritesEveryLineAsShown) {
-    window.log = {"100% done", "%s %d", std::string(2000, 'L')};
-    SaveLog(window, desktop, false);
+    seed({"100% done", "%s %d", std::string(2000, 'L')});
+    SaveLog(log, desktop, false);
     EXPECT_EQ(savedText(), "100% done\n%s %d\n" + std::string(2000, 'L') + "\n");
     auto name = std::filesystem::path(desktop.opened[0]);
     EXPECT_EQ(name.parent_path(), dir);
@@ -206,34 +218,41 @@ TEST_F(SaveLogTest, WritesEveryLineAsShown) {
               std::filesystem::perms::none);
 }
 
+TEST_F(SaveLogTest, SavesTheCoresLinesNotWhatTheViewHolds) {
+    seed({"a", "b"});
+    window.log = {"edited in the view"};
+    SaveLog(log, desktop, false);
+    EXPECT_EQ(savedText(), "a\nb\n");
+}
+
 TEST_F(SaveLogTest, WritesOnlyTheSelectedLines) {
-    window.log = {"a", "b", "c", "d"};
+    seed({"a", "b", "c", "d"});
     window.selected = {1, 3};
-    SaveLog(window, desktop, true);
+    SaveLog(log, desktop, true);
     EXPECT_EQ(savedText(), "b\nd\n");
 }
 
 TEST_F(SaveLogTest, AnEmptyLogOrEmptySelectionStillMakesAFile) {
-    SaveLog(window, desktop, false);
+    SaveLog(log, desktop, false);
     EXPECT_EQ(savedText(), "");
     desktop.opened.clear();
-    window.log = {"a"};
-    SaveLog(window, desktop, true);
+    seed({"a"});
+    SaveLog(log, desktop, true);
     EXPECT_EQ(savedText(), "");
 }
 
 TEST_F(SaveLogTest, EachSaveGetsANewFile) {
-    window.log = {"a"};
-    SaveLog(window, desktop, false);
-    SaveLog(window, desktop, false);
+    seed({"a"});
+    SaveLog(log, desktop, false);
+    SaveLog(log, desktop, false);
     ASSERT_EQ(desktop.opened.size(), 2u);
     EXPECT_NE(desktop.opened[0], desktop.opened[1]);
 }
 
 TEST_F(SaveLogTest, WithoutAViewerTheLogSaysWhereTheFileIs) {
     desktop.viewerStarts = false;
-    window.log = {"a"};
-    SaveLog(window, desktop, false);
+    seed({"a"});
+    SaveLog(log, desktop, false);
     EXPECT_EQ(savedText(), "a\n");
     ASSERT_EQ(window.log.size(), 2u);
     EXPECT_EQ(window.log[1], "The log was saved to " + desktop.opened[0] +
@@ -243,8 +262,8 @@ TEST_F(SaveLogTest, WithoutAViewerTheLogSaysWhereTheFileIs) {
 
 TEST_F(SaveLogTest, BeepsWhenNoFileCanBeMade) {
     setenv("TMPDIR", (dir / "missing").c_str(), 1);
-    window.log = {"a"};
-    SaveLog(window, desktop, false);
+    seed({"a"});
+    SaveLog(log, desktop, false);
     EXPECT_EQ(window.beeps, 1);
     EXPECT_TRUE(desktop.opened.empty());
 }

@@ -26,7 +26,7 @@ protected:
         // failed write, and a line of its own in the log.
         SetLogMirror(full, [this] {
             reasons.push_back(std::strerror(errno));
-            AppendLogLine(window, "log file failed");
+            AppendLogLine(log, "log file failed");
         });
     }
     void TearDown() override {
@@ -36,12 +36,13 @@ protected:
 
     std::FILE* full = nullptr;
     FakeWindow window;
+    EventLog log{window};
     std::vector<std::string> reasons;
 };
 
 TEST_F(LogMirrorFailure, IsReportedOnceWithTheSystemsTextThenMirroringStops) {
-    LogMessage(window, {}, "Opening Device Com%d ...", 1);
-    AppendLogLine(window, "Device Com1 opened successfully.");
+    LogMessage(log, {}, "Opening Device Com%d ...", 1);
+    AppendLogLine(log, "Device Com1 opened successfully.");
     EXPECT_EQ(reasons, (std::vector<std::string>{std::strerror(ENOSPC)}));
     EXPECT_EQ(window.log, (std::vector<std::string>{"Opening Device Com1 ...", "log file failed",
                                                     "Device Com1 opened successfully."}));
@@ -51,7 +52,7 @@ TEST_F(LogMirrorFailure, IsReportedOnceWithTheSystemsTextThenMirroringStops) {
 // adds it; the report adds its own line from there without waiting on
 // itself.
 TEST_F(LogMirrorFailure, AReportFromAWorkersLineReachesTheLog) {
-    std::thread worker([&] { AppendLogLine(window, "Loading new bootloader ... "); });
+    std::thread worker([&] { AppendLogLine(log, "Loading new bootloader ... "); });
     EXPECT_TRUE(window.pumpUntil([&] { return window.log.size() == 2; }))
         << "the report did not reach the log; the send may be stuck";
     worker.join();

@@ -46,6 +46,7 @@ TEST(RememberedPort, EachStoredStateStartsTheRightPort) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeWindow window;
+        EventLog log{window};
         ManualClock clock;
         test::RecordingDesktop desktop;
         FakePorts ports;
@@ -89,12 +90,13 @@ TEST(RememberedPort, EachStoredStateStartsTheRightPort) {
 
 TEST(RememberedPort, WritingReportsEachFailure) {
     FakeWindow window;
+    EventLog log{window};
     MemorySettings settings;
-    EXPECT_EQ(WritePortId(window, settings, 3), 3u);
+    EXPECT_EQ(WritePortId(log, settings, 3), 3u);
     EXPECT_EQ(settings.keys[PORT_KEY][PORT_VALUE], 3u);
 
     settings.writeError = SysError(ErrorKind::Denied, "Read-only file system");
-    EXPECT_EQ(WritePortId(window, settings, 4), 0u);
+    EXPECT_EQ(WritePortId(log, settings, 4), 0u);
     EXPECT_EQ(settings.keys[PORT_KEY][PORT_VALUE], 3u);  // the old value stays
     EXPECT_EQ(window.log, (std::vector<std::string>{"RegSetValueEx failed.",
                                                     "Read-only file system"}));

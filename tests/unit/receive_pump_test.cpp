@@ -66,12 +66,14 @@ protected:
     }
 
     FakeWindow window;
+
+    EventLog log{window};
     PostedIds posted;
     ManualClock clock;
     SerialPort port;
     std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
     RecordingReceiver receiver{window};
-    ReceivePump pump{window, clock, port};
+    ReceivePump pump{window, log, clock, port};
 };
 
 TEST_F(ReceivePumpTest, ABurstIsDrainedInChunksEachTracedAfterTheReceiverHadIt) {
@@ -175,9 +177,10 @@ TEST_F(ReceivePumpTest, AFloodWhileListeningKeepsOnlyTheNewestBytes) {
 
 TEST(ReceivePumpIdle, WithNoPortItLooksAgainEvery500Ms) {
     FakeWindow window;
+    EventLog log{window};
     ManualClock clock;
     SerialPort port;
-    ReceivePump pump{window, clock, port};
+    ReceivePump pump{window, log, clock, port};
     int pauses = 0;
     clock.onSleep = [&](uint32_t) {
         if (++pauses == 3) pump.requestStop();
@@ -188,9 +191,10 @@ TEST(ReceivePumpIdle, WithNoPortItLooksAgainEvery500Ms) {
 
 TEST(ReceivePumpIdle, AStopRequestedBeforeStartEndsAtOnce) {
     FakeWindow window;
+    EventLog log{window};
     ManualClock clock;
     SerialPort port;
-    ReceivePump pump{window, clock, port};
+    ReceivePump pump{window, log, clock, port};
     pump.requestStop();
     EXPECT_EQ(pump.run(), 1);
     EXPECT_TRUE(clock.sleeps().empty());

@@ -384,18 +384,19 @@ TEST_F(SettingsFileTest, TheRememberedPortSaysWhichFileFailed) {
     put(kHeader + "PortId=abc\n" + devices);
     SettingsFile settings(path);
     test::FakeWindow window;
-    EXPECT_EQ(ReadPortId(window, settings), 0u);
+    EventLog log{window};
+    EXPECT_EQ(ReadPortId(log, settings), 0u);
     EXPECT_EQ(window.log, (std::vector<std::string>{
                               "RegQueryValueEx failed.",
                               path + ":2: the value of \"PortId\" is not a number: \"abc\""}));
     EXPECT_EQ(contents(), kHeader + "PortId=abc\n" + devices);
-    EXPECT_EQ(WritePortId(window, settings, 2), 2u);
+    EXPECT_EQ(WritePortId(log, settings, 2), 2u);
     EXPECT_EQ(contents(), kHeader + "PortId=2\n" + devices);
 
     fs::remove(path);
     fs::create_directory(path);
     window.log.clear();
-    EXPECT_EQ(ReadPortId(window, settings), 0u);
+    EXPECT_EQ(ReadPortId(log, settings), 0u);
     EXPECT_EQ(window.log,
               (std::vector<std::string>{"RegQueryValueEx failed.", path + ": Is a directory"}));
 }

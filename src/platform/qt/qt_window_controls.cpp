@@ -160,6 +160,13 @@ void QtWindow::logReset() {
 #endif
 }
 
+std::vector<int> QtWindow::logSelection() const {
+    std::vector<int> rows;
+    QListWidget* list = panel_->list();
+    for (QListWidgetItem* item : list->selectedItems()) rows.push_back(list->row(item));
+    return rows;
+}
+
 int QtWindow::logCount() const {
     return panel_->list()->count() + static_cast<int>(logBatch_.size());
 }
