@@ -155,9 +155,12 @@ LineSettings settingsOf(int slaveFd, const LineSettings& fallback) {
     s.baud = baudOf(cfgetospeed(&t));
     const tcflag_t size = t.c_cflag & CSIZE;
     s.byteSize = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
-    s.parity = (t.c_cflag & PARENB) == 0 ? PARITY_NONE
-               : (t.c_cflag & PARODD) != 0 ? PARITY_ODD
-                                           : PARITY_EVEN;
+    // A pseudo-terminal cannot keep PARENB (the kernel clears it), so a
+    // program that asks for odd parity leaves PARODD alone: that still
+    // means 8O1, eleven bit times a byte on the unit's line.
+    s.parity = (t.c_cflag & PARODD) != 0   ? PARITY_ODD
+               : (t.c_cflag & PARENB) != 0 ? PARITY_EVEN
+                                           : PARITY_NONE;
     s.stopBits = (t.c_cflag & CSTOPB) != 0 ? STOPBITS_TWO : STOPBITS_ONE;
     return s;
 }
