@@ -14,6 +14,7 @@ Shell::Shell(Services services)
     : services_(services),
       window_(services.window),
       log_(services.window),
+      controls_(services.window),
       strip_(services.window),
       pump_(services.window, log_, services.clock, port_) {}
 
@@ -119,7 +120,7 @@ void Shell::onMessage(const PostedMessage& message) {
     case MSG_FRAME_RECEIVED:
         break;
     case MSG_RAW_DONE:
-        HandleRawDone(window_, download_, strip_, message);
+        HandleRawDone(window_, controls_, download_, strip_, message);
         paintGuide();
         break;
     case MSG_PORT_LOST:

@@ -54,6 +54,7 @@ public:
     DownloadState& download() { return download_; }
     const LineMonitor& line() const { return line_; }
     EventLog& log() { return log_; }
+    Controls& controls() { return controls_; }
     ProgressStrip& strip() { return strip_; }
     SerialPort& port() { return port_; }
     ReceivePump& pump() { return pump_; }
@@ -79,7 +80,8 @@ private:
     void selectPort(int n);
     PortContext portContext() { return {window_, log_, services_.clock, services_.ports, port_}; }
     RawContext rawContext() {
-        return {window_, log_, services_.clock, port_, services_.resources, strip_, download_, pump_, line_};
+        return {window_,     log_,   controls_, services_.clock, port_, services_.resources,
+                strip_,      download_, pump_,  line_};
     }
     void paintGuide();
     void eraseFlash();
@@ -91,6 +93,7 @@ private:
     Services services_;
     Window& window_;
     EventLog log_;
+    Controls controls_;
     DownloadState download_;
     LineMonitor line_;
     // The client area and the log list as laid out at start-up: the list

@@ -92,7 +92,7 @@ void StartFlashErase(RawContext& context, RawWorker& worker) {
     }
     SetPortBaud(context.port, ERASE_BAUD);
     context.state.rawBusy = 1;
-    ShowRawBusy(context.window, true);
+    ShowRawBusy(context.controls, true);
     // From here on the unit's bytes come to the erase, not the frame receiver.
     context.pump.listenRaw(true);
     worker.start([context] { eraseFlash(context); });

@@ -39,8 +39,7 @@ void applyFlag(GuideState& guide, GuideFlag flag) {
 
 void press(RawContext& context, RawWorker& worker, GuideButtonKind button) {
     Window& window = context.window;
-    const GuideButtonStates& buttons = context.state.buttons;
-    if (!(button == Next ? buttons.next : buttons.back)) return;
+    if (!context.controls.enabled(button == Next ? ID_NEXT : ID_BACK)) return;
     GuideState& guide = context.state.guide;
     auto move = GuideMoveFor(button, guide.step);
     if (!move) return;
@@ -67,7 +66,7 @@ std::optional<GuideMove> GuideMoveFor(GuideButtonKind button, int32_t step) {
 }
 
 void PaintGuide(RawContext& context) {
-    PaintGuidePage(context.window, context.state.guide, context.state.buttons, context.line.state(),
+    PaintGuidePage(context.window, context.controls, context.state.guide, context.line.state(),
                    context.state.reportedImageSize);
 }
 

@@ -189,10 +189,10 @@ GuideButton resolve(const ButtonRow& row, LineState line) {
     return button;
 }
 
-void apply(Window& window, int id, const GuideButton& button) {
-    if (button.caption) window.setText(id, *button.caption);
-    if (button.enabled) window.setEnabled(id, *button.enabled);
-    if (button.shown) window.setShown(id, *button.shown);
+void apply(Controls& controls, int id, const GuideButton& button) {
+    if (button.caption) controls.setText(id, *button.caption);
+    if (button.enabled) controls.setEnabled(id, *button.enabled);
+    if (button.shown) controls.setShown(id, *button.shown);
 }
 
 }  // namespace
@@ -214,25 +214,23 @@ std::optional<GuidePage> GuidePageFor(const GuideState& guide, LineState line,
     return page;
 }
 
-void PaintGuidePage(Window& window, GuideState& guide, GuideButtonStates& buttons, LineState line,
+void PaintGuidePage(Window& window, Controls& controls, GuideState& guide, LineState line,
                     int32_t reportedImageSize) {
     if (guide.step == STEP_DOWNLOAD_57600 || guide.step == STEP_DOWNLOAD_115200) {
         guide.lowerSpeedHint = 0;
     }
     auto page = GuidePageFor(guide, line, reportedImageSize);
     if (!page) return;
-    window.setText(ID_HEADING, page->heading);
-    window.setText(ID_TEXT1, page->text1);
-    window.setText(ID_TEXT2, page->text2);
-    window.setText(ID_PROMPT, page->prompt);
-    apply(window, ID_BACK, page->back);
-    apply(window, ID_NEXT, page->next);
-    if (page->back.enabled) buttons.back = *page->back.enabled;
-    if (page->next.enabled) buttons.next = *page->next.enabled;
+    controls.setText(ID_HEADING, page->heading);
+    controls.setText(ID_TEXT1, page->text1);
+    controls.setText(ID_TEXT2, page->text2);
+    controls.setText(ID_PROMPT, page->prompt);
+    apply(controls, ID_BACK, page->back);
+    apply(controls, ID_NEXT, page->next);
     if (page->portButtons) {
         for (int id : {ID_COM1, ID_COM2, ID_COM3, ID_COM4}) {
-            window.setEnabled(id, *page->portButtons);
-            window.setShown(id, *page->portButtons);
+            controls.setEnabled(id, *page->portButtons);
+            controls.setShown(id, *page->portButtons);
         }
     }
     window.showPicture(1, page->picture1);

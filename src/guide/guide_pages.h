@@ -10,6 +10,7 @@
 #include <string>
 
 #include "guide/guide_state.h"
+#include "model/controls.h"
 #include "serial/line_monitor.h"
 #include "platform/window.h"
 
@@ -41,8 +42,9 @@ std::optional<GuidePage> GuidePageFor(const GuideState& guide, LineState line,
 
 // Applies the page of the current step to the window. The download pages
 // also drop the hint about the slower speed.
-// Remembers in `buttons` what it made of the two guide buttons.
-void PaintGuidePage(Window& window, GuideState& guide, GuideButtonStates& buttons, LineState line,
+// The texts, captions and button states go through `controls`, which
+// remembers them; the pictures straight to the window.
+void PaintGuidePage(Window& window, Controls& controls, GuideState& guide, LineState line,
                     int32_t reportedImageSize);
 
 }  // namespace orlant

@@ -16,13 +16,6 @@ enum GuideStep : int32_t {
     STEP_COMPLETE = 8,
 };
 
-// The two guide buttons' enabled states as the pages left them: a page may
-// leave a button as it was, and a press on a disabled button does nothing.
-struct GuideButtonStates {
-    bool next = true;
-    bool back = true;
-};
-
 struct GuideState {
     int32_t step = STEP_CONNECT_CABLE;
     int32_t bootloaderChosen = 0;

@@ -12,15 +12,15 @@ void PostRawDone(Window& window, bool ok, const std::string& reason) {
     window.post(PostedMessage(MSG_RAW_DONE, 0, ok ? RAW_DONE_OK : RAW_DONE_FAILED, why));
 }
 
-void ShowRawBusy(Window& window, bool busy) {
+void ShowRawBusy(Controls& controls, bool busy) {
     for (int id : {ID_ERASE_FLASH, ID_STREAM_38400, ID_BOOTLOADER_DOWNLOAD}) {
-        window.setEnabled(id, !busy);
+        controls.setEnabled(id, !busy);
     }
 }
 
-void HandleRawDone(Window& window, DownloadState& state, ProgressStrip& strip,
+void HandleRawDone(Window& window, Controls& controls, DownloadState& state, ProgressStrip& strip,
                    const PostedMessage& message) {
-    ShowRawBusy(window, false);
+    ShowRawBusy(controls, false);
     strip.destroy();
     window.beep();
     if (message.lParam != RAW_DONE_FAILED) {

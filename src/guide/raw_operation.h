@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "guide/guide_state.h"
+#include "model/controls.h"
 #include "model/event_log.h"
 #include "model/progress_strip.h"
 #include "platform/clock.h"
@@ -40,7 +41,6 @@ constexpr int64_t RAW_DONE_FAILED = 0;
 // thread.
 struct DownloadState {
     GuideState guide;
-    GuideButtonStates buttons;
     // Raised while an image stream or the flash erase runs; at most one runs.
     std::atomic<int32_t> rawBusy{0};
     // Raised when the program closes: a running raw operation stops.
@@ -52,6 +52,7 @@ struct DownloadState {
 struct RawContext {
     Window& window;
     EventLog& log;
+    Controls& controls;
     Clock& clock;
     SerialPort& port;
     Resources& resources;
@@ -104,7 +105,7 @@ RawWriteResult WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, siz
 // The buttons that start a raw operation look usable only while none runs:
 // a start pressed during one is refused without a word, so the button must
 // not invite it. Window thread.
-void ShowRawBusy(Window& window, bool busy);
+void ShowRawBusy(Controls& controls, bool busy);
 
 // Posts the end of a raw operation; a failure carries its reason.
 void PostRawDone(Window& window, bool ok, const std::string& reason);
@@ -113,7 +114,7 @@ void PostRawDone(Window& window, bool ok, const std::string& reason);
 // moves to its finishing step. A failed operation is not a finished
 // download: its reason is shown and an interrupted download returns to the
 // speed choice, where the operator can start it again.
-void HandleRawDone(Window& window, DownloadState& state, ProgressStrip& strip,
+void HandleRawDone(Window& window, Controls& controls, DownloadState& state, ProgressStrip& strip,
                    const PostedMessage& message);
 
 // ---------------------------------------------------------------------------

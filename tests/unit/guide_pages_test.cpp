@@ -138,8 +138,8 @@ TEST(GuidePages, AStepOutsideTheGuidePaintsNothing) {
         test::FakeWindow window;
         GuideState guide;
         guide.step = step;
-        GuideButtonStates buttons;
-        PaintGuidePage(window, guide, buttons, LINE_NO_UNIT, 0);
+        Controls controls{window};
+        PaintGuidePage(window, controls, guide, LINE_NO_UNIT, 0);
         EXPECT_TRUE(window.calls.empty());
     }
 }
@@ -147,13 +147,14 @@ TEST(GuidePages, AStepOutsideTheGuidePaintsNothing) {
 TEST(GuidePages, ADownloadPageDropsTheSlowerSpeedHintAndLeavesWhatItDoesNotName) {
     test::FakeWindow window;
     GuideState guide{STEP_CHOOSE_IMAGE, 0, 1};
-    GuideButtonStates buttons;
-    PaintGuidePage(window, guide, buttons, LINE_UNIT_READY, 0);
+    Controls controls{window};
+    PaintGuidePage(window, controls, guide, LINE_UNIT_READY, 0);
     guide.step = STEP_DOWNLOAD_57600;
-    PaintGuidePage(window, guide, buttons, LINE_UNIT_READY, 0);
+    PaintGuidePage(window, controls, guide, LINE_UNIT_READY, 0);
     EXPECT_EQ(guide.lowerSpeedHint, 0);
     // Page 5 keeps page 3's captions; page 3 never touched the port buttons.
     EXPECT_EQ(window.texts[ID_BACK], "Bootloader");
+    EXPECT_EQ(controls.text(ID_BACK), "Bootloader");  // the core's own record of it
     EXPECT_EQ(window.shown.count(ID_COM1), 0u);
     EXPECT_EQ(window.pictures[2], 0);
 }

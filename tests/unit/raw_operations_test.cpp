@@ -122,7 +122,7 @@ TEST_F(RawTest, TheStripSaysHowFarTheStreamIs) {
 
 TEST_F(RawTest, AStartIsRefusedWhileAnotherRawOperationRuns) {
     shell.download().rawBusy = 1;
-    RawContext context = {window, shell.log(), clock, shell.port(), resources, shell.strip(),
+    RawContext context = {window, shell.log(), shell.controls(), clock, shell.port(), resources, shell.strip(),
                           shell.download(), shell.pump(), shell.line()};
     RawWorker worker;
     EXPECT_EQ(StartImageDownload(context, worker, 115200), 0);
