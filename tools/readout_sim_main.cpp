@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/termios_settings.h"
 #include "sim/sim_line.h"
 #include "sim/unit_time.h"
 
@@ -136,15 +137,8 @@ Options parseOptions(int argc, char** argv) {
 }
 
 uint32_t baudOf(speed_t speed) {
-    static const std::pair<speed_t, uint32_t> table[] = {
-        {B300, 300},       {B1200, 1200},     {B2400, 2400},     {B4800, 4800},
-        {B9600, 9600},     {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
-        {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600},
-    };
-    for (const auto& [code, baud] : table) {
-        if (code == speed) return baud;
-    }
-    return 38400;  // a speed no serial port of the program uses
+    const uint32_t baud = baudOfTermiosSpeed(speed);
+    return baud != 0 ? baud : 38400;  // a speed no serial port of the program uses
 }
 
 // The line settings the program put on the slave side.

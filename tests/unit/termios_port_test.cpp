@@ -201,6 +201,15 @@ TEST(TermiosSettingsTest, BuildsParityByteSizeAndStopBits) {
     }
 }
 
+TEST(TermiosSettingsTest, SpeedsConvertBothWays) {
+    for (uint32_t baud : {300u, 9600u, 38400u, 57600u, 115200u, 230400u}) {
+        EXPECT_NE(termiosSpeed(baud), B0) << baud;
+        EXPECT_EQ(baudOfTermiosSpeed(termiosSpeed(baud)), baud);
+    }
+    EXPECT_EQ(termiosSpeed(14400), B0);
+    EXPECT_EQ(baudOfTermiosSpeed(B0), 0u);
+}
+
 TEST(TermiosSettingsTest, RefusesWhatTheLineCannotDoAndLeavesItAlone) {
     struct Case {
         LineSettings line;

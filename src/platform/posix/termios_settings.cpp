@@ -64,6 +64,13 @@ speed_t termiosSpeed(uint32_t baud) {
     return B0;
 }
 
+uint32_t baudOfTermiosSpeed(speed_t speed) {
+    for (const SpeedEntry& entry : kSpeeds) {
+        if (entry.speed == speed) return entry.baud;
+    }
+    return 0;
+}
+
 SysError applyLineSettings(const LineSettings& s, termios& t) {
     constexpr uint32_t kKnownFlags = PORT_DSR_FLOW | PORT_CTS_FLOW | PORT_XONXOFF;
     if ((s.flags & PORT_DSR_FLOW) != 0) return posixError(ENOTSUP);

@@ -14,6 +14,9 @@ namespace orlant {
 // The termios speed constant for a standard rate from 300 to 230400 baud;
 // B0 for any other rate.
 speed_t termiosSpeed(uint32_t baud);
+// The other way round: the rate of a termios speed constant from the same
+// table; 0 for any other.
+uint32_t baudOfTermiosSpeed(speed_t speed);
 
 // Turns `t` into the raw line that `settings` describe and returns no
 // error; or returns Invalid (EINVAL, or ENOTSUP for DSR flow, which termios
