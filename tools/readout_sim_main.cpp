@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/option_table.h"
 #include "platform/posix/termios_settings.h"
 #include "sim/sim_line.h"
 #include "sim/unit_time.h"
@@ -34,29 +35,15 @@ namespace {
 using namespace orlant;
 using namespace orlant::sim;
 
-const char* const HELP = R"(Usage: orlant-readout-sim [options]
+const char* const HELP_HEAD = R"(Usage: orlant-readout-sim [options]
 
 Runs a simulated Orlant readout on a pseudo-terminal and prints the path of
 its slave side; point the program's COM port at that path (or at --link).
 
 Options:
-  --link PATH        also make a symbolic link PATH to the pseudo-terminal
-                     (removed again at exit)
-  --auto             the unit acts by itself: it powers on with "C" held into
-                     the bootloader menu, picks the --speed, and restarts with
-                     ENTER (C held) a few seconds after a download or erase
-  --menu             start switched on in the bootloader menu without a speed
-                     picked, where the unit takes the erase request 0x07 0x06
-                     at 115200 baud (with --speed: that speed picked)
-  --speed S          115200 (menu key "1") or 57600 (menu key "2");
-                     115200 unless given
-  --erase-ms N       how long the erase takes, in the unit's milliseconds
-                     (default 50000)
-  --time-scale F     run the unit and the line F times faster than real time
-                     (default 1; tests use 1000)
-  --quiet            print nothing but the pseudo-terminal's path
-  --help             this text
+)";
 
+const char* const HELP_TAIL = R"(
 While it runs, lines on standard input work the unit's keys:
   power   the power switch        c      hold or release "C"
   1, 2    the menu's speed keys   enter  ENTER (restart)
@@ -72,6 +59,7 @@ SIGINT and SIGTERM end the tool cleanly.
 )";
 
 struct Options {
+    bool help = false;
     std::string link;
     bool autoActs = false;
     bool menu = false;
@@ -79,6 +67,54 @@ struct Options {
     uint64_t eraseMs = 50000;
     double timeScale = 1.0;
     bool quiet = false;
+};
+
+std::string setFlag(bool& flag) {
+    flag = true;
+    return {};
+}
+
+const OptionRow<Options> kOptions[] = {
+    {"--link", "PATH",
+     "also make a symbolic link PATH to the pseudo-terminal (removed again at exit)",
+     [](Options& o, const std::string& v) {
+         o.link = v;
+         return std::string();
+     }},
+    {"--auto", nullptr,
+     "the unit acts by itself: it powers on with \"C\" held into the bootloader menu, picks the "
+     "--speed, and restarts with ENTER (C held) a few seconds after a download or erase",
+     [](Options& o, const std::string&) { return setFlag(o.autoActs); }},
+    {"--menu", nullptr,
+     "start switched on in the bootloader menu without a speed picked, where the unit takes the "
+     "erase request 0x07 0x06 at 115200 baud (with --speed: that speed picked)",
+     [](Options& o, const std::string&) { return setFlag(o.menu); }},
+    {"--speed", "S", "115200 (menu key \"1\") or 57600 (menu key \"2\"); 115200 unless given",
+     [](Options& o, const std::string& v) {
+         if (v != "115200" && v != "57600") return std::string("--speed takes 115200 or 57600");
+         o.speed = static_cast<uint32_t>(std::stoul(v));
+         return std::string();
+     }},
+    {"--erase-ms", "N", "how long the erase takes, in the unit's milliseconds (default 50000)",
+     [](Options& o, const std::string& v) {
+         char* end = nullptr;
+         o.eraseMs = std::strtoull(v.c_str(), &end, 10);
+         if (v.empty() || *end != '\0') return std::string("--erase-ms takes a number of milliseconds");
+         return std::string();
+     }},
+    {"--time-scale", "F",
+     "run the unit and the line F times faster than real time (default 1; tests use 1000)",
+     [](Options& o, const std::string& v) {
+         char* end = nullptr;
+         o.timeScale = std::strtod(v.c_str(), &end);
+         if (v.empty() || *end != '\0' || !(o.timeScale > 0)) {
+             return std::string("--time-scale takes a number above 0");
+         }
+         return std::string();
+     }},
+    {"--quiet", nullptr, "print nothing but the pseudo-terminal's path",
+     [](Options& o, const std::string&) { return setFlag(o.quiet); }},
+    {"--help", nullptr, "this text", [](Options& o, const std::string&) { return setFlag(o.help); }},
 };
 
 volatile sig_atomic_t stopRequested = 0;
@@ -91,42 +127,14 @@ void onStopSignal(int) { stopRequested = 1; }
 
 Options parseOptions(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usage(arg + " needs a value");
-            return argv[++i];
-        };
-        if (arg == "--help") {
-            std::fputs(HELP, stdout);
-            std::exit(0);
-        } else if (arg == "--link") {
-            o.link = value();
-        } else if (arg == "--auto") {
-            o.autoActs = true;
-        } else if (arg == "--menu") {
-            o.menu = true;
-        } else if (arg == "--quiet") {
-            o.quiet = true;
-        } else if (arg == "--speed") {
-            const std::string s = value();
-            if (s != "115200" && s != "57600") usage("--speed takes 115200 or 57600");
-            o.speed = static_cast<uint32_t>(std::stoul(s));
-        } else if (arg == "--erase-ms") {
-            char* end = nullptr;
-            const std::string s = value();
-            o.eraseMs = std::strtoull(s.c_str(), &end, 10);
-            if (s.empty() || *end != '\0') usage("--erase-ms takes a number of milliseconds");
-        } else if (arg == "--time-scale") {
-            char* end = nullptr;
-            const std::string s = value();
-            o.timeScale = std::strtod(s.c_str(), &end);
-            if (s.empty() || *end != '\0' || !(o.timeScale > 0)) {
-                usage("--time-scale takes a number above 0");
-            }
-        } else {
-            usage("unknown option " + arg);
-        }
+    const std::string complaint =
+        ReadOptions(kOptions, std::vector<std::string>(argv + 1, argv + argc), o);
+    if (!complaint.empty()) usage(complaint);
+    if (o.help) {
+        std::fputs(HELP_HEAD, stdout);
+        std::fputs(OptionLines(kOptions).c_str(), stdout);
+        std::fputs(HELP_TAIL, stdout);
+        std::exit(0);
     }
     return o;
 }

@@ -5,25 +5,20 @@
 #include <cstdlib>
 
 #include "common/command_line.h"
+#include "common/option_table.h"
 
 namespace orlant::cli {
 
 namespace {
 
-struct OptionRow {
-    const char* name;
-    const char* value;  // name of the value shown in the usage, or null
-    const char* help;
-    // Stores the option; returns a complaint, or empty when the value is good.
-    std::string (*apply)(CliOptions& options, const std::string& value);
-};
+using Row = OptionRow<CliOptions>;
 
 std::string flag(bool& field) {
     field = true;
     return {};
 }
 
-const OptionRow kOptions[] = {
+const Row kOptions[] = {
     {"--help", nullptr, "show this help and exit",
      [](CliOptions& o, const std::string&) { return flag(o.help); }},
     {"--version", nullptr, "show the program's version and exit",
@@ -89,19 +84,13 @@ const OptionRow kOptions[] = {
              return std::string("--baud takes 115200, 57600 or 38400");
          }
          o.baud = static_cast<uint32_t>(std::stoul(v));
+         o.baudGiven = true;
          return std::string();
      }},
     {"--no-wait", nullptr,
      "do not wait for the unit's CTS signals (for lines without modem lines)",
      [](CliOptions& o, const std::string&) { return flag(o.noWait); }},
 };
-
-const OptionRow* findOption(const std::string& name) {
-    for (const OptionRow& row : kOptions) {
-        if (name == row.name) return &row;
-    }
-    return nullptr;
-}
 
 struct CommandRow {
     const char* name;
@@ -147,39 +136,10 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
     ParsedCli parsed;
     CliOptions& o = parsed.options;
     int words = 0;
-    bool baudGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            parsed.error = takeWord(o, arg, words);
-            if (!parsed.ok()) return parsed;
-            continue;
-        }
-        size_t eq = arg.find('=');
-        std::string name = arg.substr(0, eq);
-        const OptionRow* row = findOption(name);
-        if (row == nullptr) {
-            parsed.error = "unknown option '" + arg + "'";
-            return parsed;
-        }
-        std::string value;
-        if (row->value == nullptr) {
-            if (eq != std::string::npos) {
-                parsed.error = name + " takes no value";
-                return parsed;
-            }
-        } else if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            parsed.error = name + " needs a value (" + row->value + ")";
-            return parsed;
-        }
-        baudGiven = baudGiven || name == "--baud";
-        parsed.error = row->apply(o, value);
-        if (!parsed.ok()) return parsed;
-    }
+    parsed.error = ReadOptions(kOptions, args, o,
+                               [&](const std::string& word) { return takeWord(o, word, words); });
+    if (!parsed.ok()) return parsed;
+    const bool baudGiven = o.baudGiven;
     if (o.help || o.version) return parsed;
     if (o.command == Command::None) {
         parsed.error = "no command given";
@@ -199,16 +159,7 @@ std::string CliUsage() {
     for (const CommandRow& row : kCommands) {
         text += std::string("  ") + row.name + row.args + "\n      " + row.help + "\n";
     }
-    text += "\nOptions:\n";
-    size_t width = 0;
-    for (const OptionRow& row : kOptions) {
-        size_t w = std::string(row.name).size() + (row.value ? std::string(row.value).size() + 1 : 0);
-        width = std::max(width, w);
-    }
-    for (const OptionRow& row : kOptions) {
-        std::string left = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
-        text += "  " + left + std::string(width - left.size() + 2, ' ') + row.help + "\n";
-    }
+    text += "\nOptions:\n" + OptionLines(kOptions);
     text += "\nExit status: 0 done, 1 the operation failed, 2 usage, 3 the port could not be "
             "opened, 130 stopped by Ctrl-C.\n";
     return text;

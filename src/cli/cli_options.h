@@ -31,6 +31,7 @@ struct CliOptions {
     Command command = Command::None;
     bool bootloader = false;  // download: the bootloader image, else the software
     uint32_t baud = 115200;   // download: the speed the unit was set to
+    bool baudGiven = false;   // --baud was given (it belongs to download)
     bool noWait = false;      // download, erase: do not wait for CTS
 };
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,16 @@ TEST(CommandLine, UsageNamesEveryOptionAndVersionIsTheRelease) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(VersionText(), "orlant-download 1.1.0");
+}
+
+TEST(CommandLine, UsageFitsATerminalOfEightyColumns) {
+    std::istringstream usage(UsageText());
+    std::string line;
+    while (std::getline(usage, line)) EXPECT_LE(line.size(), 79u) << line;
+    // A wrapped help keeps all its words.
+    const std::string text = UsageText();
+    EXPECT_NE(text.find("--simulate-time-scale F"), std::string::npos);
+    EXPECT_NE(text.find("faster than real time"), std::string::npos);
 }
 
 TEST(CommandLine, ParsesPortOptions) {
