@@ -60,10 +60,14 @@ public:
     ReceivePump& pump() { return pump_; }
 
     // One row per command id the window answers. A row without an action
-    // belongs to a part of the program not built yet.
+    // belongs to a part of the program not built yet. A row with a caption
+    // is a button of the service panel (the dialog template has none for
+    // these commands); `toggle`: it stays pressed while its switch is on.
     struct Route {
         int id;
         void (Shell::*action)();
+        const char* caption = nullptr;
+        bool toggle = false;
     };
     static const std::vector<Route>& commandTable();
 

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "app/shell.h"
 #include "platform/ids.h"
 
 namespace orlant::qt {
@@ -30,15 +31,15 @@ constexpr int kBottomMarginDu = 6;
 }  // namespace
 
 const std::vector<ServiceButton>& ServiceButtons() {
-    static const std::vector<ServiceButton> buttons = {
-        {ID_CLEAR_LOG, "Clear log"},
-        {ID_RAW_TRACE, "Raw trace", true},
-        {ID_SAVE_LOG, "Save log"},
-        {ID_SAVE_SELECTED, "Save selected"},
-        {ID_ERASE_FLASH, "Erase flash"},
-        {ID_STREAM_38400, "Stream 38 400"},
-        {ID_BOOTLOADER_DOWNLOAD, "Load bootloader"},
-    };
+    // The shell's command table says which commands have a button here, in
+    // its order, and what each reads.
+    static const std::vector<ServiceButton> buttons = [] {
+        std::vector<ServiceButton> list;
+        for (const Shell::Route& route : Shell::commandTable()) {
+            if (route.caption != nullptr) list.push_back({route.id, route.caption, route.toggle});
+        }
+        return list;
+    }();
     return buttons;
 }
 
