@@ -19,6 +19,7 @@
 #include "common/command_line.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/signal_watch.h"
+#include "platform/qt/startup_probe.h"
 #include "platform/qt/readout_window.h"
 #include "platform/resources.h"
 #include "services/front_end_services.h"
@@ -54,6 +55,19 @@ int main(int argc, char** argv) {
     // The program ends when the shell says so, not when a window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     qt::QtWindow window;
+    if (qt::StartupProbeRequested()) {
+        // bench/startup.sh: the time to the first page and the memory once idle.
+        window.onFirstPaint([&window] {
+            std::fprintf(stderr, "first-paint-ms %ld\n",
+                         qt::MillisecondsSinceProcessStart().value_or(-1));
+            std::fflush(stderr);
+            QTimer::singleShot(1000, &window, [&window] {
+                std::fprintf(stderr, "idle-rss-kb %ld\n", qt::ResidentKilobytes().value_or(-1));
+                std::fflush(stderr);
+                window.endProgram(0);
+            });
+        });
+    }
     // The shell's log, once there is a shell.
     EventLog* sessionLog = nullptr;
     if (logFile != nullptr) {

@@ -14,7 +14,6 @@
 
 #include "platform/ids.h"
 #include "platform/qt/service_panel.h"
-#include "platform/qt/startup_probe.h"
 
 // The guide's pictures are compiled into this library; resources of a
 // static library register only when something refers to them.
@@ -73,7 +72,6 @@ QtWindow::QtWindow()
 
     setFixedSize(dialogSize_);
     move(0, 0);
-    probeStartup_ = StartupProbeRequested();
 }
 
 QtWindow::~QtWindow() {
@@ -226,20 +224,10 @@ void QtWindow::paintEvent(QPaintEvent*) {
         // Like a BitBlt of the slot's size from the picture's origin.
         painter.drawPixmap(place.topLeft(), it->second, QRect(QPoint(0, 0), place.size()));
     }
-    if (probeStartup_ && !painted_) {
+    if (!painted_) {
         painted_ = true;
-        reportStartup();
+        if (firstPaint_) firstPaint_();
     }
-}
-
-void QtWindow::reportStartup() {
-    std::fprintf(stderr, "first-paint-ms %ld\n", MillisecondsSinceProcessStart().value_or(-1));
-    std::fflush(stderr);
-    QTimer::singleShot(1000, this, [this] {
-        std::fprintf(stderr, "idle-rss-kb %ld\n", ResidentKilobytes().value_or(-1));
-        std::fflush(stderr);
-        endProgram(0);
-    });
 }
 
 // --- window events -------------------------------------------------------------

@@ -48,6 +48,8 @@ public:
     int run();
     bool ended() const { return ended_; }
 
+    // Runs once, when the window has first painted itself.
+    void onFirstPaint(std::function<void()> fn) { firstPaint_ = std::move(fn); }
     void setServicePanelShown(bool shown);
     bool servicePanelShown() const;
     QWidget* control(int id) const;  // null for an id the layout lacks
@@ -113,7 +115,6 @@ private:
     void paintNow();
     void reportSize();
     void closeAndTeardown(int exitCode);
-    void reportStartup();
     int panelHeight() const;
     // Puts the batched lines into the list widget and scrolls as asked.
     void logShowBatch();
@@ -148,8 +149,8 @@ private:
     bool ending_ = false;
     bool ended_ = false;
     int exitCode_ = 0;
-    bool probeStartup_ = false;
     bool painted_ = false;
+    std::function<void()> firstPaint_;
 };
 
 }  // namespace orlant::qt

@@ -1,6 +1,6 @@
 // Start-up figures for the benchmark in bench/startup.sh.
 //
-// With ORLANT_BENCH_STARTUP=1 in the environment the window reports, on
+// With ORLANT_BENCH_STARTUP=1 in the environment the program reports, on
 // stderr, "first-paint-ms N" when it first paints (N counted from the start
 // of the process, so loading the libraries is included) and one second
 // later "idle-rss-kb N", then ends the program with exit code 0. Without
