@@ -94,6 +94,10 @@ public:
     std::optional<std::string> saveFileDialog(const std::string&, const std::string&) override {
         return std::nullopt;
     }
+    // Names come from the command line; nothing is asked on a console.
+    std::optional<std::string> textPrompt(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
     void post(PostedMessage message) override { queue_.post(std::move(message)); }
     void send(const std::function<void()>& fn) override;
     void startTimer(int periodMs) override;

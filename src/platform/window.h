@@ -130,6 +130,10 @@ public:
                                                       const std::string& filter) = 0;
     virtual std::optional<std::string> saveFileDialog(const std::string& title,
                                                       const std::string& filter) = 0;
+    // One line of text (a program's name on the unit), asked in a small
+    // modal dialog centred on the window. Empty result: cancelled.
+    virtual std::optional<std::string> textPrompt(const std::string& title,
+                                                  const std::string& label) = 0;
 
     // --- threads ----------------------------------------------------------
     // Queue a message for the window procedure and return at once.

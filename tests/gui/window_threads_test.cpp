@@ -1,6 +1,7 @@
 // Other threads reaching the window, modal boxes that keep the window
 // working, and the ways the program ends.
 #include <QAbstractButton>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -117,6 +118,34 @@ void AnswerNextBox(QMessageBox::StandardButton button, std::function<bool()> rea
         box->button(button)->click();
     });
     poll->start(5);
+}
+
+// The one-line prompt: what the operator typed, or nothing when cancelled.
+TEST_F(WindowThreads, TheTextPromptGivesWhatWasTypedOrNothing) {
+    startAndShow();
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "OK" : "Cancel");
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            poll->stop();
+            poll->deleteLater();
+            dialog->setTextValue("PROG7");
+            if (accept) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        poll->start(5);
+        const auto answer = window.textPrompt("Program", "Name of the program on the unit:");
+        if (accept) {
+            EXPECT_EQ(answer, std::optional<std::string>("PROG7"));
+        } else {
+            EXPECT_EQ(answer, std::nullopt);
+        }
+    }
 }
 
 TEST_F(WindowThreads, ABoxKeepsHandlingSendsPostsAndTicks) {

@@ -196,6 +196,13 @@ std::optional<std::string> FakeWindow::openFileDialog(const std::string& t, cons
     fileAnswers.pop_front();
     return answer;
 }
+std::optional<std::string> FakeWindow::textPrompt(const std::string& t, const std::string&) {
+    record("text prompt " + t);
+    if (textAnswers.empty()) return std::nullopt;
+    auto answer = textAnswers.front();
+    textAnswers.pop_front();
+    return answer;
+}
 std::optional<std::string> FakeWindow::saveFileDialog(const std::string& t, const std::string&) {
     record("save dialog " + t);
     if (fileAnswers.empty()) return std::nullopt;

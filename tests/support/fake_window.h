@@ -44,6 +44,7 @@ public:
     std::deque<BoxAnswer> boxAnswers;  // answers in order; Ok/No when empty
     std::function<void(const BoxCall&)> onBox;  // runs while a box is "open"
     std::deque<std::optional<std::string>> fileAnswers;
+    std::deque<std::optional<std::string>> textAnswers;  // for textPrompt, in order
     std::vector<BoxCall> boxes;
     std::vector<std::string> calls;  // one line per call, in order
     int beeps = 0;
@@ -112,6 +113,8 @@ public:
     void beep() override;
     std::optional<std::string> openFileDialog(const std::string& title,
                                               const std::string& filter) override;
+    std::optional<std::string> textPrompt(const std::string& title,
+                                          const std::string& label) override;
     std::optional<std::string> saveFileDialog(const std::string& title,
                                               const std::string& filter) override;
     void post(PostedMessage message) override;

@@ -94,6 +94,8 @@ public:
     void beep() override;
     std::optional<std::string> openFileDialog(const std::string& title,
                                               const std::string& filter) override;
+    std::optional<std::string> textPrompt(const std::string& title,
+                                          const std::string& label) override;
     std::optional<std::string> saveFileDialog(const std::string& title,
                                               const std::string& filter) override;
     void post(PostedMessage message) override;

@@ -4,6 +4,8 @@
 // qt_window.cpp.
 #include <QApplication>
 #include <QLabel>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -244,6 +246,17 @@ void QtWindow::beep() { QApplication::beep(); }
 std::optional<std::string> QtWindow::openFileDialog(const std::string& title,
                                                     const std::string& filter) {
     return AskFileName(this, FileDialogKind::Open, title, filter);
+}
+
+std::optional<std::string> QtWindow::textPrompt(const std::string& title,
+                                                const std::string& label) {
+    if (ending_) return std::nullopt;
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QString::fromStdString(title),
+                                               QString::fromStdString(label), QLineEdit::Normal,
+                                               QString(), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
 }
 
 std::optional<std::string> QtWindow::saveFileDialog(const std::string& title,
