@@ -185,30 +185,31 @@ BoxAnswer FakeWindow::messageBox(const std::string& text, const std::string& cap
            : buttons == BoxButtons::OkCancel ? BoxAnswer::Cancel
                                              : BoxAnswer::Ok;
 }
+namespace {
+// The next scripted answer; a cancel once the script has run out.
+std::optional<std::string> nextAnswer(std::deque<std::optional<std::string>>& answers) {
+    if (answers.empty()) return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+}  // namespace
+
 void FakeWindow::beep() {
     ++beeps;
     record("beep");
 }
 std::optional<std::string> FakeWindow::openFileDialog(const std::string& t, const std::string&) {
     record("open dialog " + t);
-    if (fileAnswers.empty()) return std::nullopt;
-    auto answer = fileAnswers.front();
-    fileAnswers.pop_front();
-    return answer;
+    return nextAnswer(fileAnswers);
 }
 std::optional<std::string> FakeWindow::textPrompt(const std::string& t, const std::string&) {
     record("text prompt " + t);
-    if (textAnswers.empty()) return std::nullopt;
-    auto answer = textAnswers.front();
-    textAnswers.pop_front();
-    return answer;
+    return nextAnswer(textAnswers);
 }
 std::optional<std::string> FakeWindow::saveFileDialog(const std::string& t, const std::string&) {
     record("save dialog " + t);
-    if (fileAnswers.empty()) return std::nullopt;
-    auto answer = fileAnswers.front();
-    fileAnswers.pop_front();
-    return answer;
+    return nextAnswer(fileAnswers);
 }
 
 void FakeWindow::post(PostedMessage message) {

@@ -13,17 +13,11 @@ for tool in "$cli" "$sim"; do
   [ -x "$tool" ] || { echo "FAIL: $tool not built"; exit 1; }
 done
 
-work=$(mktemp -d)
+# shellcheck source=lib/background.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/background.bash"
 # A private settings file, so the user's remembered port is never read;
 # every run below names its device or uses the simulated unit.
 export XDG_CONFIG_HOME="$work/config"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; [ -f "$work/out" ] && cat "$work/out" "$work/err"; exit 1; }
 

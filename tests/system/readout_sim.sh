@@ -9,14 +9,8 @@ build_dir=${1:?usage: readout_sim.sh BUILD_DIR}
 sim="$build_dir/tools/orlant-readout-sim"
 [ -x "$sim" ] || { echo "FAIL: $sim not built"; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=lib/background.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/background.bash"
 
 # Starts the simulator with a link at $work/$1; the rest are its options.
 start_sim() {
