@@ -9,7 +9,8 @@ void ProgressStrip::create(uint32_t upper, StripRange range) {
                client.bottom};
     window_.stripCreate(strip);
     exists_ = true;
-    window_.stripSetRange(range == StripRange::Short ? (upper & 0xFFFFu) : upper);
+    upper_ = range == StripRange::Short ? (upper & 0xFFFFu) : upper;
+    window_.stripSetRange(upper_);
     window_.stripSetPos(0);
     pos_ = 0;
 }

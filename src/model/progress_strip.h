@@ -28,12 +28,14 @@ public:
     void setPos(uint32_t pos);
     void advance(uint32_t by);
     uint32_t pos() const { return pos_; }
+    uint32_t upper() const { return upper_; }
     void setText(const std::string& text);
 
 private:
     Window& window_;
     bool exists_ = false;
-    uint32_t pos_ = 0;  // as last given to the window
+    uint32_t upper_ = 0;  // the range's upper bound, as given to the window
+    uint32_t pos_ = 0;    // as last given to the window
 };
 
 }  // namespace orlant

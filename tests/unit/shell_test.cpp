@@ -186,17 +186,21 @@ TEST_F(ShellTest, ANewStripReplacesTheOldOne) {
     start();
     shell.strip().create(70000, StripRange::Short);
     EXPECT_EQ(window.stripUpper, 70000u - 65536u);  // the short range keeps 16 bits
+    EXPECT_EQ(shell.strip().upper(), window.stripUpper);
     shell.strip().create(70000, StripRange::Full);
     EXPECT_EQ(window.stripUpper, 70000u);
+    EXPECT_EQ(shell.strip().upper(), 70000u);
     EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), "strip destroy"), 1);
     const Rect& r = window.stripRect;
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.top, window.client.bottom - 10);
     EXPECT_EQ(r.height(), 10);
     EXPECT_EQ(r.width(), window.client.right - 20);
+    window.stripPosition = 999;  // the view's own count does not feed the core's
     shell.strip().advance(5);
     shell.strip().advance(5);
     EXPECT_EQ(window.stripPosition, 10u);
+    EXPECT_EQ(shell.strip().pos(), 10u);
 }
 
 TEST_F(ShellTest, TheLogListKeepsItsMarginsWhenTheWindowIsResized) {
