@@ -4,6 +4,7 @@
 // qt_window.cpp.
 #include <QApplication>
 #include <QLabel>
+#include <QFont>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -195,6 +196,11 @@ void QtWindow::stripCreate(const Rect& rect) {
     stripDestroy();
     strip_ = new QProgressBar(this);
     strip_->setTextVisible(false);
+    // The strip is a few pixels high: its words in a font that fits it.
+    QFont small = strip_->font();
+    small.setPixelSize(std::max(6, rect.height() - 1));
+    strip_->setFont(small);
+    strip_->setAlignment(Qt::AlignCenter);
     strip_->setRange(0, kStripSteps);
     stripUpper_ = 100;  // a new strip's range, as a common control's
     strip_->setGeometry(rect.left, rect.top, rect.width(), rect.height());
