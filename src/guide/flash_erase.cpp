@@ -92,6 +92,7 @@ void StartFlashErase(RawContext& context, RawWorker& worker) {
     }
     SetPortBaud(context.port, ERASE_BAUD);
     context.state.rawBusy = 1;
+    context.state.stopRequested = 0;  // a stop asked of an earlier operation is spent
     ShowRawBusy(context.controls, true);
     // From here on the unit's bytes come to the erase, not the frame receiver.
     context.pump.listenRaw(true);

@@ -122,6 +122,7 @@ int startStream(RawContext& context, RawWorker& worker, const char* name, uint32
     context.strip.create(static_cast<uint32_t>(stream.total / 1000), StripRange::Short);
     SetPortBaud(context.port, baud);
     state.rawBusy = 1;
+    state.stopRequested = 0;  // a stop asked of an earlier operation is spent
     ShowRawBusy(context.controls, true);
     worker.start([context, stream] { streamImage(context, stream); });
     return 1;

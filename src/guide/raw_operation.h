@@ -43,7 +43,8 @@ struct DownloadState {
     GuideState guide;
     // Raised while an image stream or the flash erase runs; at most one runs.
     std::atomic<int32_t> rawBusy{0};
-    // Raised when the program closes: a running raw operation stops.
+    // Raised to stop the running raw operation (the program closing, or a
+    // front end's stop); each start lowers it again.
     std::atomic<int32_t> stopRequested{0};
     // The size of the image of the latest stream, for the last guide page.
     int32_t reportedImageSize = 0;

@@ -339,6 +339,15 @@ TEST_F(RawTest, AStoppedEraseSaysSoAndNotThatTheUnitFailed) {
     shell.stopRawOperation();
     ASSERT_TRUE(finish());
     EXPECT_EQ(window.log.back(), "The erase was stopped: the program is closing.");
+
+    // The stop was for that erase only: the next one runs to its answer.
+    window.boxAnswers = {BoxAnswer::Ok};
+    window.log.clear();
+    shell.onCommand(ID_ERASE_FLASH);
+    ASSERT_TRUE(window.pumpUntil([&] { return window.log.size() == 1; }));
+    com1->receive({7, 6});
+    ASSERT_TRUE(finish());
+    EXPECT_EQ(window.log.back(), "Done erasing user storage.");
 }
 
 TEST_F(RawTest, AnEraseWithoutAnswerOrPortFailsClearly) {
