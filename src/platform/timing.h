@@ -45,6 +45,12 @@ constexpr uint32_t RX_IDLE_MS = 500;
 // waits for two); past this the oldest go.
 constexpr size_t RAW_LISTEN_MAX = 65536;
 
+// --- the packet link ---------------------------------------------------------------
+
+// The most payload bytes the frame receiver keeps of one frame; the unit
+// never sends more, and the program's own payloads are at most 511.
+constexpr size_t FRAME_PAYLOAD_MAX = 512;
+
 // --- raw operations (image stream, flash erase) ----------------------------------
 
 // Each write hands the port this much of an image: big enough to keep the
