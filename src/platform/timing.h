@@ -51,6 +51,16 @@ constexpr size_t RAW_LISTEN_MAX = 65536;
 // never sends more, and the program's own payloads are at most 511.
 constexpr size_t FRAME_PAYLOAD_MAX = 512;
 
+// The unit answers a frame well within this; past it (strictly more) the
+// supervisor resends the frame.
+constexpr uint32_t LINK_REPLY_TIMEOUT_MS = 500;
+// Inside a frame the unit's bytes follow each other closely; a gap of more
+// than this drops the partial frame and asks for it again.
+constexpr uint32_t LINK_BYTE_GAP_TIMEOUT_MS = 100;
+// One frame is resent at most this many times; the next request for it
+// gives the transfer up.
+constexpr int LINK_MAX_RESENDS = 6;
+
 // --- raw operations (image stream, flash erase) ----------------------------------
 
 // Each write hands the port this much of an image: big enough to keep the
