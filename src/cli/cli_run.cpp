@@ -120,19 +120,14 @@ private:
         }
         if (!options_.noWait) {
             const int button = options_.baud == DOWNLOAD_BAUD_SLOW ? ID_BACK : ID_NEXT;
-            RunEnd end = window_.runUntil(
-                [&] { return shell_.line().state() == LINE_UNIT_READY && window_.isEnabled(button); },
-                UNIT_READY_WAIT);
-            if (end == RunEnd::Interrupted) return stopped();
-            if (end == RunEnd::TimedOut) {
-                window_.say("The unit did not signal ready (CTS) within " +
-                                std::to_string(UNIT_READY_WAIT.count()) +
-                                " s. Start it in its bootloader menu and pick the speed, or use "
-                                "--no-wait.",
-                            true);
-                record_.result = "timed out";
-                return finish(EXIT_FAILED);
-            }
+            const int code = awaitUnit(
+                [&] {
+                    return shell_.line().state() == LINE_UNIT_READY &&
+                           shell_.controls().enabled(button);
+                },
+                UNIT_READY_WAIT, "did not signal ready (CTS)",
+                "Start it in its bootloader menu and pick the speed, or use --no-wait.");
+            if (code >= 0) return code;
         }
         started_ = std::chrono::steady_clock::now();
         if (bootloaderCommand) {
@@ -144,17 +139,10 @@ private:
         }
         if (int code = awaitRawDone(); code >= 0) return code;
         if (!options_.noWait) {
-            RunEnd end = window_.runUntil(
-                [&] { return shell_.download().guide.step == STEP_COMPLETE; }, UNIT_FINISH_WAIT);
-            if (end == RunEnd::Interrupted) return stopped();
-            if (end == RunEnd::TimedOut) {
-                window_.say("The unit did not drop CTS (finished taking in the data) within " +
-                                std::to_string(UNIT_FINISH_WAIT.count()) +
-                                " s. Check the count on its display.",
-                            true);
-                record_.result = "timed out";
-                return finish(EXIT_FAILED);
-            }
+            const int code = awaitUnit(
+                [&] { return shell_.download().guide.step == STEP_COMPLETE; }, UNIT_FINISH_WAIT,
+                "did not drop CTS (finished taking in the data)", "Check the count on its display.");
+            if (code >= 0) return code;
         }
         record_.bytes = shell_.download().reportedImageSize;
         record_.result = "done";
@@ -166,21 +154,14 @@ private:
         if (!options_.noWait) {
             // The unit takes the request in its bootloader menu, where it
             // holds CTS.
-            RunEnd end = window_.runUntil(
+            const int code = awaitUnit(
                 [&] {
                     auto device = shell_.port().handle();
                     return device && device->modemStatus() == ModemStatus::CtsOn;
                 },
-                UNIT_READY_WAIT);
-            if (end == RunEnd::Interrupted) return stopped();
-            if (end == RunEnd::TimedOut) {
-                window_.say("The unit did not signal ready (CTS) within " +
-                                std::to_string(UNIT_READY_WAIT.count()) +
-                                " s. Start it in its bootloader menu, or use --no-wait.",
-                            true);
-                record_.result = "timed out";
-                return finish(EXIT_FAILED);
-            }
+                UNIT_READY_WAIT, "did not signal ready (CTS)",
+                "Start it in its bootloader menu, or use --no-wait.");
+            if (code >= 0) return code;
         }
         started_ = std::chrono::steady_clock::now();
         shell_.onCommand(ID_ERASE_FLASH);
@@ -188,6 +169,21 @@ private:
         record_.result = "done";
         window_.say("The unit's user storage is erased.");
         return finish(EXIT_DONE);
+    }
+
+    // Runs the loop until the unit does what `done` looks for. Returns the
+    // exit code when the command ends here (stopped, or the unit `didNot`
+    // within `limit`), -1 when it came.
+    int awaitUnit(const std::function<bool()>& done, seconds limit, const std::string& didNot,
+                  const std::string& advice) {
+        const RunEnd end = window_.runUntil(done, limit);
+        if (end == RunEnd::Interrupted) return stopped();
+        if (end == RunEnd::Done) return -1;
+        window_.say("The unit " + didNot + " within " + std::to_string(limit.count()) + " s. " +
+                        advice,
+                    true);
+        record_.result = "timed out";
+        return finish(EXIT_FAILED);
     }
 
     // Waits for the end of the raw operation just asked for. Returns the

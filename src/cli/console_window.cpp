@@ -73,11 +73,6 @@ void ConsoleWindow::startTimer(int periodMs) {
     nextTick_ = Steady::now() + period_;
 }
 
-bool ConsoleWindow::isEnabled(int id) const {
-    auto it = enabled_.find(id);
-    return it == enabled_.end() || it->second;
-}
-
 void ConsoleWindow::say(const std::string& line, bool isError) {
     clearBar();
     std::FILE* out = isError ? stderr : stdout;
@@ -94,11 +89,6 @@ int ConsoleWindow::logAdd(const std::string& line) {
 void ConsoleWindow::logRemoveOldest(int count) {
     const size_t n = std::min(log_.size(), static_cast<size_t>(std::max(count, 0)));
     log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(n));
-}
-
-std::optional<std::string> ConsoleWindow::logLine(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= log_.size()) return std::nullopt;
-    return log_[static_cast<size_t>(index)];
 }
 
 void ConsoleWindow::stripCreate(const Rect&) {

@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,9 +56,8 @@ public:
 
     // --- Window ----------------------------------------------------------
     void setTitle(const std::string&) override {}
-    void setText(int id, const std::string& text) override { texts_[id] = text; }
-    void setEnabled(int id, bool enabled) override { enabled_[id] = enabled; }
-    bool isEnabled(int id) const;
+    void setText(int, const std::string&) override {}
+    void setEnabled(int, bool) override {}
     void setShown(int, bool) override {}
     void checkRadio(int) override {}
     void setToolTip(int, const std::string&) override {}
@@ -76,15 +74,12 @@ public:
     void logReset() override { log_.clear(); }
     // Nothing can be selected on a console.
     std::vector<int> logSelection() const override { return {}; }
-    int logCount() const { return static_cast<int>(log_.size()); }
-    std::optional<std::string> logLine(int index) const;
     void setStatus(const std::string&) override {}
     void stripCreate(const Rect&) override;
     void stripDestroy() override;
     void stripSetRange(uint32_t upper) override { stripUpper_ = upper; }
     void stripSetPos(uint32_t pos) override { stripPos_ = pos; }
     void stripSetText(const std::string& text) override;
-    uint32_t stripPos() const { return stripPos_; }
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                          BoxIcon icon, bool owned) override;
     void beep() override {}
@@ -122,8 +117,6 @@ private:
     std::chrono::milliseconds period_{0};
     Steady::time_point nextTick_{};
 
-    std::map<int, std::string> texts_;
-    std::map<int, bool> enabled_;
     std::vector<std::string> log_;
     uint32_t stripUpper_ = 0;
     uint32_t stripPos_ = 0;

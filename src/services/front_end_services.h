@@ -15,6 +15,7 @@
 #include "model/event_log.h"
 #include "platform/clock.h"
 #include "platform/posix/posix_desktop.h"
+#include "platform/posix/regular_file.h"  // OpenLogFile, for the front ends
 #include "platform/posix/settings_file.h"
 #include "platform/resources.h"
 #include "platform/serial.h"
@@ -59,9 +60,5 @@ private:
     std::shared_ptr<sim::SimulatedReadout> readout_;
     std::vector<std::string> deviceLineProblems_;
 };
-
-// Opens the --log-file for appending, or says in `problem` why not. Only a
-// regular file is taken.
-std::FILE* OpenLogFile(const std::string& path, std::string& problem);
 
 }  // namespace orlant

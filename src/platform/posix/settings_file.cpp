@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/posix/ini_document.h"
+#include "platform/posix/regular_file.h"
 #include "platform/posix/system_error.h"
 
 namespace orlant {
@@ -39,8 +40,8 @@ SysError unusable(const std::string& path, const std::string& why) {
 // Anything but a regular file in the settings file's place: a directory
 // reads as the system says it, the rest (a FIFO, a device, a socket) as
 // what they are not.
-SysError notRegular(const std::string& path, const struct stat& info) {
-    if (S_ISDIR(info.st_mode)) return failureAt(path, EISDIR);
+SysError notRegular(const std::string& path, mode_t type) {
+    if (S_ISDIR(type)) return failureAt(path, EISDIR);
     return unusable(path,
                     "not a regular file; move it away, and the program starts a new settings "
                     "file there");
@@ -98,23 +99,13 @@ std::string SettingsFile::defaultPath() {
 
 SysError SettingsFile::load(IniDocument& document) const {
     if (path_.empty()) return posixError(ENOENT);
-    // Looked at before it is opened, so a device node is never opened (on a
-    // serial port that alone can toggle the line), and looked at again once
-    // open, in case something else took the name in between.
-    struct stat info{};
-    if (::stat(path_.c_str(), &info) != 0) return openFailure(path_, errno);
-    if (!S_ISREG(info.st_mode)) return notRegular(path_, info);
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
-    // come, and the program with it, before any window shows.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return openFailure(path_, errno);
+    // A FIFO or a device in its place must neither hold up the start nor be
+    // opened at all.
+    const RegularFileOpen opened = OpenRegularFile(path_, O_RDONLY);
+    if (opened.notRegular) return notRegular(path_, opened.type);
+    if (opened.fd < 0) return openFailure(path_, opened.err);
+    const int fd = opened.fd;
     SysError error;
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = lastPosixError(path_);
-    } else if (!S_ISREG(info.st_mode)) {
-        error = notRegular(path_, info);
-    }
     std::string text;
     char chunk[4096];
     while (!error.isError()) {
@@ -153,7 +144,7 @@ SysError SettingsFile::save(const IniDocument& document) const {
     // a settings file (or nothing) may be replaced.
     struct stat info{};
     if (!error.isError() && ::stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        error = notRegular(path_, info);
+        error = notRegular(path_, info.st_mode);
     }
     if (!error.isError() && rename(temp.c_str(), path_.c_str()) != 0) {
         error = lastPosixError(path_);

@@ -1,0 +1,63 @@
+#include "platform/posix/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace orlant {
+
+RegularFileOpen OpenRegularFile(const std::string& path, int flags, mode_t mode) {
+    RegularFileOpen result;
+    auto other = [&result](const struct stat& info) {
+        result.notRegular = true;
+        result.type = info.st_mode & S_IFMT;
+        return result;
+    };
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return other(info);
+    } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
+        result.err = errno;
+        return result;
+    }
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    if (fd < 0) {
+        result.err = errno;
+        return result;
+    }
+    const int status = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        result.err = errno;
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return other(info);
+    }
+    result.fd = fd;
+    return result;
+}
+
+std::FILE* OpenLogFile(const std::string& path, std::string& problem) {
+    const RegularFileOpen opened = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (opened.notRegular) {
+        problem = "The log file " + path +
+                  " is not a regular file; name a plain file for --log-file (it is made if "
+                  "missing).";
+        return nullptr;
+    }
+    int err = opened.err;
+    if (opened.fd >= 0) {
+        if (std::FILE* file = fdopen(opened.fd, "a")) return file;
+        err = errno;
+        ::close(opened.fd);
+    }
+    problem = "The log file " + path + " cannot be opened: " + std::strerror(err) + ".";
+    return nullptr;
+}
+
+}  // namespace orlant
