@@ -7,6 +7,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "model/event_log.h"
 #include "platform/posix/posix_desktop.h"
 #include "support/fake_window.h"
@@ -16,6 +18,13 @@ namespace orlant {
 namespace {
 
 using test::FakeWindow;
+
+// A file of this run's own in the temporary directory: two test runs side
+// by side (two checkouts built at once) must not write the same file.
+std::filesystem::path runOwnTempFile(const std::string& name) {
+    return std::filesystem::temp_directory_path() /
+           (name + "-" + std::to_string(::getpid()) + ".log");
+}
 
 struct TraceCase {
     std::vector<uint8_t> bytes;
@@ -95,7 +104,7 @@ TEST(LogMessage, LinesFromAnotherThreadArriveWhileABoxIsOpen) {
 }
 
 TEST(LogMessage, MirrorsEachLineToTheLogFile) {
-    auto path = std::filesystem::temp_directory_path() / "orlant-mirror-test.log";
+    auto path = runOwnTempFile("orlant-mirror-test");
     std::FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
     SetLogMirror(file);
@@ -122,7 +131,7 @@ TEST(LogList, AFloodKeepsTheNewestLinesInTheListAndEveryLineInTheFile) {
     auto lineNo = [](int i) { return "RAW_DATA: " + std::to_string(i); };
     for (bool fromWorker : {false, true}) {
         SCOPED_TRACE(fromWorker ? "from a worker" : "from the window thread");
-        auto path = std::filesystem::temp_directory_path() / "orlant-flood-test.log";
+        auto path = runOwnTempFile("orlant-flood-test");
         std::FILE* file = std::fopen(path.c_str(), "w");
         ASSERT_NE(file, nullptr);
         SetLogMirror(file);
@@ -179,8 +188,8 @@ class SaveLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("orlant-save-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("orlant-save-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         setenv("TMPDIR", dir.c_str(), 1);
     }
