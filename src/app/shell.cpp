@@ -16,7 +16,9 @@ Shell::Shell(Services services)
       log_(services.window),
       controls_(services.window),
       strip_(services.window),
-      pump_(services.window, log_, services.clock, port_) {}
+      pump_(services.window, log_, services.clock, port_),
+      link_(transferServices(), port_, pump_),
+      dispatcher_(transferServices(), link_) {}
 
 Shell::~Shell() { teardown(); }
 
@@ -24,7 +26,7 @@ const std::vector<Shell::Route>& Shell::commandTable() {
     static const std::vector<Route> table = {
         {ID_CANCEL, &Shell::endProgram},
         {ID_CLEAR_LOG, &Shell::clearLog, "Clear log"},
-        {ID_SEND_CODE19, nullptr},
+        {ID_SEND_CODE19, &Shell::sendCode19, "Send code 19"},
         {ID_NLEC_SEND_OR_HALT, nullptr},
         {ID_RAW_TRACE, &Shell::toggleRawTrace, "Raw trace", true},
         {ID_SAVE_LOG, &Shell::saveAllLines, "Save log"},
@@ -66,6 +68,12 @@ void Shell::start() {
     if (n < 1) n = 1;
     window_.checkRadio(RadioForPort(n));
     OpenSelectedPort(portContext(), n);
+    // The service panel's buttons start with the captions of the table; a
+    // transfer keeps its button's caption while it shows "Stop Transfer".
+    for (const Route& route : commandTable()) {
+        if (route.caption != nullptr && !route.toggle) controls_.setText(route.id, route.caption);
+    }
+    pump_.setReceiver(&link_.receiver());
     pump_.start();
 
     window_.startTimer(TICK_MS);
@@ -105,6 +113,7 @@ void Shell::onTimer() {
     GuideFollowLine(window_, guide, report);
     // The guide buttons follow the line at once, not at the next repaint.
     if (report.changed || step != guide.step) paintGuide();
+    link_.supervise();
 }
 
 void Shell::onCommand(int id) {
@@ -118,6 +127,7 @@ void Shell::onCommand(int id) {
 void Shell::onMessage(const PostedMessage& message) {
     switch (message.id) {
     case MSG_FRAME_RECEIVED:
+        if (auto frame = message.payload<ReceivedFrame>()) dispatcher_.dispatch(frame->packet);
         break;
     case MSG_RAW_DONE:
         HandleRawDone(window_, controls_, download_, strip_, message);

@@ -17,6 +17,9 @@
 #include "serial/line_monitor.h"
 #include "serial/receive_pump.h"
 #include "serial/serial_port.h"
+#include "transfers/dispatcher.h"
+#include "transfers/packet_link.h"
+#include "transfers/transfer_context.h"
 
 namespace orlant {
 
@@ -58,6 +61,9 @@ public:
     ProgressStrip& strip() { return strip_; }
     SerialPort& port() { return port_; }
     ReceivePump& pump() { return pump_; }
+    PacketLink& link() { return link_; }
+    Dispatcher& dispatcher() { return dispatcher_; }
+    TransferState& transfers() { return transfers_; }
 
     // One row per command id the window answers. A row without an action
     // belongs to a part of the program not built yet. A row with a caption
@@ -93,6 +99,10 @@ private:
     void guideNext();
     void guideBack();
     void downloadBootloader();
+    void sendCode19() { SendCode19(link_); }
+    TransferServices transferServices() {
+        return {window_, log_, controls_, services_.clock, strip_, transfers_};
+    }
 
     Services services_;
     Window& window_;
@@ -105,8 +115,12 @@ private:
     Rect initialClient_;
     Rect initialLogList_;
     ProgressStrip strip_;
+    TransferState transfers_;
     SerialPort port_;
     ReceivePump pump_;
+    // Fed by the receive thread, which is joined before either goes.
+    PacketLink link_;
+    Dispatcher dispatcher_;
     RawWorker raw_;
     bool started_ = false;
     bool tornDown_ = false;

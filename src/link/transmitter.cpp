@@ -20,6 +20,7 @@ const std::vector<uint8_t>& Transmitter::newFrame(uint16_t command, const uint8_
     frame_ = BuildFrame(command, id, payload, length);
     header_ = FrameHeader{FrameChecksum(length, command, id, payload, length), length, command, id};
     resendFlag_ = 0;
+    ++serial_;
     return frame_;
 }
 
@@ -30,9 +31,14 @@ const std::vector<uint8_t>& Transmitter::newFrame(uint16_t command, const std::s
 
 Transmitter::Resend Transmitter::resend(ResendCause cause) {
     Resend result;
-    if (header_.id != idUnderResend_ || !hasFrame()) {
+    if (!hasFrame()) {
+        // Nothing was sent yet in this run: there is nothing to repeat, and
+        // nothing to give up.
+        return result;
+    }
+    if (serial_ != serialUnderResend_) {
         attempts_ = 0;
-        idUnderResend_ = header_.id;
+        serialUnderResend_ = serial_;
     } else if (++attempts_ >= LINK_MAX_RESENDS) {
         // The seventh request for one frame: six resends were enough.
         result.giveUp = true;
@@ -40,7 +46,7 @@ Transmitter::Resend Transmitter::resend(ResendCause cause) {
     }
     resendFlag_ = 1;
     lastCause_ = cause;
-    if (hasFrame()) result.bytes = &frame_;
+    result.bytes = &frame_;
     return result;
 }
 

@@ -48,6 +48,8 @@ public:
     std::string lastCommandLine() const;
 
     bool hasFrame() const { return !frame_.empty(); }
+    const FrameHeader& header() const { return header_; }
+    bool resent() const { return resendFlag_ != 0; }
 
 private:
     PacketIds ids_;
@@ -55,8 +57,12 @@ private:
     FrameHeader header_;
     int32_t resendFlag_ = 0;
     int32_t lastCause_ = NO_CAUSE;
+    // Resend requests counted for one frame. Frames are told apart by their
+    // serial number here, not by their id: after 65536 frames an id comes
+    // round again, and a new frame must still get all its resends.
     int attempts_ = 0;
-    int32_t idUnderResend_ = 0;
+    uint64_t serial_ = 0;             // of the newest frame; 0 before the first
+    uint64_t serialUnderResend_ = 0;  // the frame the attempts belong to
 };
 
 // What a tick of the supervisor must do while a transfer runs.

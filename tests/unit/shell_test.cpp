@@ -78,7 +78,8 @@ TEST_F(ShellTest, RoutesEveryCommand) {
             return ports.opened.back() == n && settings.keys[PORT_KEY][PORT_VALUE] == uint32_t(n);
         };
     };
-    auto nothing = [&] { return window.calls.empty() && com1->written().empty(); };
+    size_t writtenBefore = 0;
+    auto nothing = [&] { return window.calls.empty() && com1->written().size() == writtenBefore; };
     // COM1 as it is opened again, for the stream.
     auto reopened = std::make_shared<test::FakeDevice>();
     const std::map<int, std::function<bool()>> effects = {
@@ -101,9 +102,15 @@ TEST_F(ShellTest, RoutesEveryCommand) {
                  return shell.download().guide.step == STEP_FINISHING && shell.download().rawBusy == 0;
              }) && reopened->written().size() == 250000;
          }},
-        // The service transfers over the packet link are not part of this
-        // program yet: their commands are answered with nothing.
-        {ID_SEND_CODE19, nothing},
+        // Command 1003's frame goes out at once, and no transfer starts.
+        {ID_SEND_CODE19, [&] {
+             const std::vector<uint8_t> all = com1->written();
+             const std::vector<uint8_t> sent(all.begin() + writtenBefore, all.end());
+             return sent == BuildFrame(RS232_CMD_19, 1, "100000") &&
+                    shell.transfers().context.active == 0;
+         }},
+        // The service transfers are not part of this program yet: their
+        // commands are answered with nothing.
         {ID_NLEC_SEND_OR_HALT, nothing},
         {ID_NLEC_RECEIVE, nothing},
         {ID_SEND_BITMAP, nothing},
@@ -131,6 +138,7 @@ TEST_F(ShellTest, RoutesEveryCommand) {
         window.boxAnswers = {BoxAnswer::Cancel};
         shell.pump().setTrace(false);
         desktop.opened.clear();
+        writtenBefore = com1->written().size();
         if (id == ID_STREAM_38400) {
             ports.devices[1] = reopened;
             shell.onCommand(ID_COM1);

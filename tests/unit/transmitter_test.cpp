@@ -37,6 +37,27 @@ TEST(TransmitterTest, SixResendsThenTheSeventhRequestGivesUpUntilANewFrame) {
     EXPECT_FALSE(tx.resend(LOCAL_CHECKSUM).giveUp) << "a newer frame starts its count at 0";
 }
 
+TEST(TransmitterTest, AFrameWhoseIdCameRoundAgainGetsAllItsResends) {
+    Transmitter tx;
+    tx.newFrame(RS232_CMD_FILE_GET_DATA, "1");  // id 1
+    for (int i = 1; i <= LINK_MAX_RESENDS; ++i) tx.resend(REMOTE_TIMEOUT);
+    // 65536 frames later the counter gives out id 1 again.
+    for (int i = 0; i < 65536; ++i) tx.newFrame(RS232_CMD_FILE_GET_DATA, "1");
+    ASSERT_EQ(tx.header().id, 1);
+    for (int i = 1; i <= LINK_MAX_RESENDS; ++i) {
+        EXPECT_FALSE(tx.resend(REMOTE_TIMEOUT).giveUp) << "resend " << i << " of the new frame";
+    }
+}
+
+TEST(TransmitterTest, AResendBeforeAnyFrameWritesNothingAndNeverGivesUp) {
+    Transmitter tx;
+    for (int i = 0; i < 10; ++i) {
+        const auto request = tx.resend(LOCAL_CHECKSUM);
+        EXPECT_FALSE(request.giveUp);
+        EXPECT_EQ(request.bytes, nullptr);
+    }
+}
+
 TEST(TransmitterTest, TheLastCommandLine) {
     Transmitter tx;
     tx.newFrame(RS232_CMD_NLEC_GET_BEGIN, "1");

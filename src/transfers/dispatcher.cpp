@@ -1,0 +1,63 @@
+#include "transfers/dispatcher.h"
+
+#include <algorithm>
+#include <string>
+
+namespace orlant {
+
+Dispatcher::Dispatcher(TransferServices services, PacketLink& link) : s_(services), link_(link) {
+    handle(RS232_CMD_BAD_CHECKSUM, [this](const RxPacket&) {
+        LogMessage(s_.log, {}, "ERROR RS232_CMD_BAD_CHECKSUM: ");
+        link_.resendPacket(REMOTE_CHECKSUM);
+    });
+    handle(RS232_RESEND_REMOTE_TIMEOUT, [this](const RxPacket&) {
+        LogMessage(s_.log, {}, "ERROR RS232_RESEND_REMOTE_TIMEOUT: ");
+        link_.resendPacket(REMOTE_TIMEOUT);
+    });
+    handle(RS232_CMD_LOG, [this](const RxPacket& packet) { link_.logRxPacket("LOG: ", packet); });
+    handle(RS232_CMD_FLASH_ERASE_RESULT, [this](const RxPacket& packet) { eraseResult(packet); });
+    handle(RS232_CMD_23, [](const RxPacket&) {});
+}
+
+void Dispatcher::handle(uint16_t code, Handler handler) {
+    if (code < handlers_.size()) handlers_[code] = std::move(handler);
+}
+
+void Dispatcher::dispatch(const RxPacket& packet) {
+    link_.traceReceived(packet);
+    if (packet.checksum != packet.localChecksum) {
+        LogMessage(s_.log, {}, "Receive Packet has bad checksum.");
+        link_.resendPacket(LOCAL_CHECKSUM);
+        return;
+    }
+    link_.frameArrived(packet.command);
+    const Handler* handler = packet.command < handlers_.size() ? &handlers_[packet.command] : nullptr;
+    if (handler != nullptr && *handler) {
+        // A copy: a box in the handler dispatches further frames meanwhile.
+        Handler run = *handler;
+        run(packet);
+    } else {
+        unknown(packet);
+    }
+    link_.frameHandled(packet.command);
+}
+
+void Dispatcher::unknown(const RxPacket& packet) {
+    link_.logRxPacket("ERROR Unknown Command: ", packet);
+    link_.logLastCommand();
+}
+
+void Dispatcher::eraseResult(const RxPacket& packet) {
+    // A text of `length` characters, never more than the frame holds.
+    const size_t count = std::min<size_t>(packet.length, static_cast<size_t>(packet.payloadCount));
+    std::string text(reinterpret_cast<const char*>(packet.payload.data()), count);
+    // The unit's text ends at a zero byte, as any C string would.
+    text = text.substr(0, text.find('\0'));
+    const std::string message =
+        text == "0" ? std::string("Flash erase successful.") : "Flash erase failure: " + text;
+    s_.window.messageBox(message, WindowTitle, BoxButtons::Ok, BoxIcon::None, true);
+}
+
+void SendCode19(PacketLink& link) { link.sendPacket(RS232_CMD_19, "100000"); }
+
+}  // namespace orlant

@@ -1,0 +1,154 @@
+#include "transfers/packet_link.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "platform/ids.h"
+
+namespace orlant {
+
+bool IsUnsolicitedCode(uint16_t command) {
+    return command == RS232_CMD_LOG || command == RS232_CMD_FLASH_ERASE_RESULT ||
+           command == RS232_CMD_23;
+}
+
+std::string FrameTraceLine(bool out, const FrameHeader& header, uint16_t localChecksum,
+                           bool resend) {
+    char line[128];
+    if (out) {
+        std::snprintf(line, sizeof line, "FRAME OUT: Cmd=%u, Id=%u, len=%u, cs=%u%s",
+                      unsigned{header.command}, unsigned{header.id}, unsigned{header.length},
+                      unsigned{header.checksum}, resend ? " (resend)" : "");
+    } else {
+        std::snprintf(line, sizeof line, "FRAME IN: Cmd=%u, Id=%u, len=%u, cs=%u,%u%s",
+                      unsigned{header.command}, unsigned{header.id}, unsigned{header.length},
+                      unsigned{header.checksum}, unsigned{localChecksum},
+                      header.checksum == localChecksum ? "" : " (bad checksum)");
+    }
+    return line;
+}
+
+PacketLink::PacketLink(TransferServices services, const SerialPort& port, const ReceivePump& pump)
+    : s_(services),
+      port_(port),
+      pump_(pump),
+      rx_(words_, services.clock, [this](const RxPacket& packet) {
+          // Receive thread. Should the copy not be had, the frame is lost as
+          // if the line had dropped it: the reply timeout resends.
+          std::shared_ptr<const ReceivedFrame> copy;
+          try {
+              copy = std::make_shared<const ReceivedFrame>(packet);
+          } catch (const std::bad_alloc&) {
+              return;
+          }
+          s_.window.post(PostedMessage{MSG_FRAME_RECEIVED, 0, 0, std::move(copy)});
+      }) {}
+
+void PacketLink::receiveBytes(const uint8_t* bytes, size_t count) { rx_.receiveBytes(bytes, count); }
+
+void PacketLink::sendPacket(uint16_t code, const uint8_t* payload, uint16_t length) {
+    const std::vector<uint8_t>& frame = tx_.newFrame(code, payload, length);
+    words_.linkState = LINK_AWAIT_REPLY;
+    awaitingAnswer_ = true;
+    write(frame, false);
+}
+
+void PacketLink::sendPacket(uint16_t code, const std::string& payload) {
+    sendPacket(code, reinterpret_cast<const uint8_t*>(payload.data()),
+               static_cast<uint16_t>(payload.size()));
+}
+
+void PacketLink::resendPacket(ResendCause cause) {
+    const Transmitter::Resend request = tx_.resend(cause);
+    if (request.giveUp) {
+        giveUp();
+        return;
+    }
+    // Nothing has been sent in this run: there is nothing to repeat.
+    if (request.bytes == nullptr) return;
+    ++s_.state.context.retryCount;
+    words_.linkState = LINK_AWAIT_REPLY;
+    awaitingAnswer_ = true;
+    write(*request.bytes, true);
+}
+
+void PacketLink::write(const std::vector<uint8_t>& frame, bool resend) {
+    if (tracing()) AppendLogLine(s_.log, FrameTraceLine(true, tx_.header(), 0, resend));
+    if (const auto device = port_.handle()) {
+        // A write comes back within SERIAL_WRITE_WAIT_MS even when the port
+        // takes nothing; what is left then is lost like a damaged frame.
+        size_t sent = 0;
+        while (sent < frame.size()) {
+            const size_t took = device->write(frame.data() + sent, frame.size() - sent).count;
+            if (took == 0) break;
+            sent += took;
+        }
+        // The answer can only start once the frame has left the port.
+        (void)device->drain();
+    }
+    lastTransmission_ = s_.clock.tickMs();
+}
+
+void PacketLink::giveUp() {
+    TransferContext& c = s_.state.context;
+    c.active = 0;
+    words_.linkState = LINK_IDLE;
+    awaitingAnswer_ = false;
+    s_.strip.destroy();
+    RestoreStopButton(s_);
+    s_.window.beep();
+    Report(s_, ReportSlot::RetryFailure, "Retry Error.");
+}
+
+void PacketLink::supervise() {
+    const TransferContext& c = s_.state.context;
+    if (c.active == 0) {
+        s_.window.setStatus("");
+        return;
+    }
+    s_.window.setStatus(TransferStatusLine(ElapsedSeconds(s_), c.retryCount));
+    const LinkTimeout timeout = SuperviseLink(words_.linkState, s_.clock.tickMs(),
+                                              lastTransmission_, words_.lastChunkTick);
+    if (timeout == LinkTimeout::None) return;
+    rx_.reset();
+    words_.linkState = LINK_IDLE;
+    AppendLogLine(s_.log, LinkTimeoutLine(timeout));
+    resendPacket(LOCAL_TIMEOUT);
+}
+
+void PacketLink::frameArrived(uint16_t command) {
+    if (IsUnsolicitedCode(command)) return;
+    // The answer (or a resend request, which resends and waits again).
+    awaitingAnswer_ = false;
+    int32_t awaiting = LINK_AWAIT_REPLY;
+    words_.linkState.compare_exchange_strong(awaiting, LINK_IDLE);
+}
+
+void PacketLink::frameHandled(uint16_t command) {
+    if (!IsUnsolicitedCode(command) || !awaitingAnswer_) return;
+    // The receiver went idle at the end of this frame; unless the next one
+    // has begun meanwhile, the answer is still awaited, and its timeout
+    // still counts from our frame's transmission.
+    int32_t idle = LINK_IDLE;
+    words_.linkState.compare_exchange_strong(idle, LINK_AWAIT_REPLY);
+}
+
+void PacketLink::stopWaiting() {
+    awaitingAnswer_ = false;
+    words_.linkState = LINK_IDLE;
+}
+
+void PacketLink::logRxPacket(const std::string& label, const RxPacket& packet) {
+    LogMessage(s_.log, {}, "%s", RxPacketLine(label, packet).c_str());
+}
+
+void PacketLink::logLastCommand() { LogMessage(s_.log, {}, "%s", tx_.lastCommandLine().c_str()); }
+
+void PacketLink::traceReceived(const RxPacket& packet) {
+    if (!tracing()) return;
+    const FrameHeader header{packet.checksum, packet.length, packet.command, packet.id};
+    AppendLogLine(s_.log, FrameTraceLine(false, header, packet.localChecksum, false));
+}
+
+}  // namespace orlant

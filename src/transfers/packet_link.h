@@ -1,0 +1,93 @@
+// The packet link as the window thread runs it: frames written to the open
+// port, resent on request or when the unit's answer is late, and given up
+// after six resends of one frame; the receiver fed by the receive thread
+// and each complete frame posted to the window.
+//
+// Principles of operation:
+// - Stop-and-wait. A frame is written whole, on the window thread, and the
+//   reply timeout counts from the moment its last byte has left the port
+//   (the driver may still hold bytes when a write returns).
+// - The supervisor runs on the 100 ms tick, only while a transfer is active:
+//   more than 500 ms without the answer, or more than 100 ms of silence in
+//   the middle of a frame, drops the partial frame and resends.
+// - A frame the unit may send at any moment (its log text, the erase
+//   result, code 23) is not the answer to ours: the wait for that answer
+//   goes on after it, so a lost answer is still resent.
+// - A failed write is not reported: the frame counts as sent and the reply
+//   timeout leads to resends and, in the end, to the give-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/frame.h"
+#include "link/frame_receiver.h"
+#include "link/transmitter.h"
+#include "serial/receive_pump.h"
+#include "serial/serial_port.h"
+#include "transfers/transfer_context.h"
+
+namespace orlant {
+
+// The payload of MSG_FRAME_RECEIVED: one frame as the receiver completed it.
+struct ReceivedFrame : MessagePayload {
+    explicit ReceivedFrame(const RxPacket& p) : packet(p) {}
+    RxPacket packet;
+};
+
+// Codes the unit may send at any moment, never as the answer to a frame.
+bool IsUnsolicitedCode(uint16_t command);
+
+// "FRAME OUT: ..." / "FRAME IN: ..." of the trace: a frame decoded.
+std::string FrameTraceLine(bool out, const FrameHeader& header, uint16_t localChecksum,
+                           bool resend);
+
+class PacketLink : private ByteReceiver {
+public:
+    // `trace`: whether the trace is on (the raw trace's switch).
+    PacketLink(TransferServices services, const SerialPort& port, const ReceivePump& pump);
+
+    // What the receive pump feeds.
+    ByteReceiver& receiver() { return *this; }
+
+    // Window thread.
+    void sendPacket(uint16_t code, const uint8_t* payload, uint16_t length);
+    void sendPacket(uint16_t code, const std::string& payload);
+    void resendPacket(ResendCause cause);
+    // The 100 ms tick: the status line, then the timeouts.
+    void supervise();
+    // A frame of the unit is about to be handled (its checksum was good):
+    // tells the link whether it answers the frame awaited.
+    void frameArrived(uint16_t command);
+    // A frame of the unit has been handled: an unsolicited one puts the
+    // wait for the answer back in place.
+    void frameHandled(uint16_t command);
+    // The transfer ends without the answer it waited for (a halt, an error).
+    void stopWaiting();
+
+    void logRxPacket(const std::string& label, const RxPacket& packet);
+    void logLastCommand();
+    // Logs a received frame decoded, when the trace is on.
+    void traceReceived(const RxPacket& packet);
+
+    LinkWords& words() { return words_; }
+    const Transmitter& transmitter() const { return tx_; }
+
+private:
+    void receiveBytes(const uint8_t* bytes, size_t count) override;
+    void write(const std::vector<uint8_t>& frame, bool resend);
+    void giveUp();
+    bool tracing() const { return pump_.tracing(); }
+
+    TransferServices s_;
+    const SerialPort& port_;
+    const ReceivePump& pump_;
+    LinkWords words_;
+    Transmitter tx_;
+    FrameReceiver rx_;
+    uint32_t lastTransmission_ = 0;
+    // The answer to our newest frame is still owed; window thread only.
+    bool awaitingAnswer_ = false;
+};
+
+}  // namespace orlant

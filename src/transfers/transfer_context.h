@@ -1,0 +1,132 @@
+// What the service transfers share: the one running transfer, the two file
+// objects, the reporters that tell the operator how a transfer ended, and
+// the file dialogs.
+//
+// Principles of operation:
+// - At most one transfer runs. Starting one swaps the caption of its button
+//   to "Stop Transfer" and keeps the old caption; every end puts it back.
+// - The reporter of the last transfer stays set after it ends, so a late
+//   frame of the unit that ends a transfer again reports the way that
+//   transfer would have.
+// - Window thread only: no lock protects any of this.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "model/controls.h"
+#include "model/event_log.h"
+#include "model/progress_strip.h"
+#include "platform/clock.h"
+#include "platform/ids.h"
+#include "platform/window.h"
+
+namespace orlant {
+
+// What a file is to the unit; the value travels in the frames that start a
+// file transfer.
+enum FileKind : int32_t {
+    FILE_KIND_BINARY = 9,
+    FILE_KIND_BITMAP = 24,
+    FILE_KIND_SETTINGS = 25,
+    FILE_KIND_PROGRAM = 26,
+};
+
+// Who tells the operator how a transfer ended.
+enum class TransferReporter { NlecReporter, FileReporter };
+
+// The four ways a transfer can end, each with the text its caller passes.
+enum class ReportSlot {
+    RetryFailure,     // "Retry Error."
+    ReceiveComplete,  // "Transfer complete."
+    SendComplete,     // "Transfer complete."
+    Failure,          // "Transfer error."
+};
+
+// The message `reporter` shows for `slot`, given the text the caller passed
+// and the kind of the file transfer at the moment of the call.
+std::string ReporterMessage(TransferReporter reporter, ReportSlot slot, int32_t fileKind,
+                            const std::string& passed);
+
+struct TransferContext {
+    int32_t active = 0;
+    uint32_t startTick = 0;
+    int32_t retryCount = 0;
+    std::optional<TransferReporter> reporter;
+    std::string caption = WindowTitle;  // of every box the transfers show
+    int stopButton = 0;        // the command id whose button reads "Stop Transfer"
+    std::string savedCaption;  // its caption before that, at most 127 characters
+};
+
+// A file the transfer reads or writes; closed at the latest at exit.
+class TransferFile {
+public:
+    TransferFile() = default;
+    TransferFile(const TransferFile&) = delete;
+    TransferFile& operator=(const TransferFile&) = delete;
+    ~TransferFile() { closeStream(); }
+
+    std::FILE* stream = nullptr;
+    std::string path;
+    uint16_t checksum = 0;
+    uint32_t count = 0;  // characters (NLEC) or bytes (file)
+
+protected:
+    void closeStream();
+};
+
+class NlecTransfer : public TransferFile {
+public:
+    void close() { closeStream(); }
+};
+
+class FileTransfer : public TransferFile {
+public:
+    ~FileTransfer() { close(); }
+    // Closes the file; after a bitmap send also deletes the work file the
+    // bitmap was converted into (`workFile`, when one was made).
+    void close();
+    int32_t kind = FILE_KIND_BINARY;
+    std::string workFile;
+};
+
+// The transfers' state for the whole run. Made in this order and finished
+// in the reverse one: the context first, then the NLEC file, then the file.
+struct TransferState {
+    FileTransfer file;
+    NlecTransfer nlec;
+    TransferContext context;
+};
+
+// What the transfers and the packet link act on.
+struct TransferServices {
+    Window& window;
+    EventLog& log;
+    Controls& controls;
+    Clock& clock;
+    ProgressStrip& strip;
+    TransferState& state;
+};
+
+// The start steps every transfer shares, once its file is open and before
+// its first frame: the context made active and the button's caption swapped.
+void BeginTransfer(TransferServices& s, int commandId, TransferReporter reporter);
+void RestoreStopButton(TransferServices& s);
+uint32_t ElapsedSeconds(const TransferServices& s);
+
+// Tells the operator how a transfer ended: through the last transfer's
+// reporter (a beep, a log line, a box), or, before any transfer has started
+// in this run, with the text passed (a log line and a box, no beep).
+void Report(TransferServices& s, ReportSlot slot, const std::string& passed);
+
+// The dialogs' filters: description and pattern pairs.
+extern const std::string NLEC_FILTER;
+extern const std::string FILE_FILTER;
+
+// The chosen path; empty when the operator cancelled.
+std::optional<std::string> ChooseOpenFile(Window& window, const std::string& filter);
+std::optional<std::string> ChooseSaveFile(Window& window, const std::string& filter);
+
+}  // namespace orlant
