@@ -7,6 +7,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 xvfb xauth x11-utils imagemagick
   python3 librsvg2-bin
+  valgrind
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "link/frame_receiver.h"
 
+#include <algorithm>
+
 namespace orlant {
 
 void FrameReceiver::receiveBytes(const uint8_t* bytes, size_t count) {
@@ -7,7 +9,39 @@ void FrameReceiver::receiveBytes(const uint8_t* bytes, size_t count) {
     // is alive.
     words_.linkState = LINK_RECEIVING;
     words_.lastChunkTick = clock_.tickMs();
-    for (size_t i = 0; i < count; ++i) take(bytes[i]);
+    size_t i = 0;
+    while (i < count) {
+        if (words_.rxState.load() == RX_PAYLOAD) {
+            i += takePayload(bytes + i, count - i);
+        } else {
+            take(bytes[i++]);
+        }
+    }
+}
+
+// The payload is taken in runs, copied and summed in one pass: it is most
+// of what the unit sends. A reset from the supervisor lands at the end of
+// the run, microseconds later; it comes only after 100 ms of silence.
+size_t FrameReceiver::takePayload(const uint8_t* bytes, size_t count) {
+    // A frame takes at least one payload byte, even when its length is 0;
+    // the header has already refused lengths beyond the record.
+    const size_t wanted = std::max<size_t>(packet_.length, 1);
+    const size_t have = static_cast<size_t>(packet_.payloadCount);
+    const size_t n = std::min(wanted - have, count);
+    uint8_t* out = packet_.payload.data() + have;
+    uint32_t sum = packet_.localChecksum;
+    for (size_t k = 0; k < n; ++k) {
+        out[k] = bytes[k];
+        sum += bytes[k];
+    }
+    packet_.localChecksum = static_cast<uint16_t>(sum & 0xFFFFu);
+    packet_.payloadCount = static_cast<int32_t>(have + n);
+    if (have + n == wanted) {
+        words_.rxState = RX_WAIT_SYNC1;
+        words_.linkState = LINK_IDLE;
+        if (sink_) sink_(packet_);
+    }
+    return n;
 }
 
 void FrameReceiver::take(uint8_t byte) {
@@ -42,22 +76,6 @@ void FrameReceiver::take(uint8_t byte) {
         // The header's share of the sum: length, command and id.
         packet_.localChecksum = FrameChecksum(h.length, h.command, h.id, nullptr, 0);
         words_.rxState = RX_PAYLOAD;
-        return;
-    }
-    case RX_PAYLOAD: {
-        if (packet_.payloadCount < static_cast<int32_t>(FRAME_PAYLOAD_MAX)) {
-            packet_.payload[static_cast<size_t>(packet_.payloadCount)] = byte;
-            ++packet_.payloadCount;
-        }
-        if (packet_.payloadCount < packet_.length) return;
-        words_.rxState = RX_WAIT_SYNC1;
-        words_.linkState = LINK_IDLE;
-        uint32_t sum = packet_.localChecksum;
-        for (int32_t i = 0; i < packet_.payloadCount; ++i) {
-            sum += packet_.payload[static_cast<size_t>(i)];
-        }
-        packet_.localChecksum = static_cast<uint16_t>(sum & 0xFFFFu);
-        if (sink_) sink_(packet_);
         return;
     }
     default:

@@ -68,7 +68,8 @@ public:
     void reset() { words_.rxState = RX_WAIT_SYNC1; }
 
 private:
-    void take(uint8_t byte);
+    void take(uint8_t byte);  // outside the payload
+    size_t takePayload(const uint8_t* bytes, size_t count);  // returns how many taken
 
     LinkWords& words_;
     Clock& clock_;

@@ -18,7 +18,9 @@ const std::vector<uint8_t>& Transmitter::newFrame(uint16_t command, const uint8_
                                                   uint16_t length) {
     const uint16_t id = ids_.next();
     frame_ = BuildFrame(command, id, payload, length);
-    header_ = FrameHeader{FrameChecksum(length, command, id, payload, length), length, command, id};
+    // The checksum as BuildFrame put it on the wire, low byte first.
+    const uint16_t checksum = static_cast<uint16_t>(frame_[2] | (frame_[3] << 8));
+    header_ = FrameHeader{checksum, length, command, id};
     resendFlag_ = 0;
     ++serial_;
     return frame_;
