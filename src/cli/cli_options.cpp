@@ -70,7 +70,8 @@ const Row kOptions[] = {
          o.logFile = v;
          return std::string();
      }},
-    {"--trace", nullptr, "log the raw bytes the unit sends",
+    {"--trace", nullptr,
+     "log every frame sent and received (FRAME OUT, FRAME IN) and the raw bytes the unit sends",
      [](CliOptions& o, const std::string&) { return flag(o.trace); }},
     {"--yes", nullptr, "answer yes to the confirmation questions",
      [](CliOptions& o, const std::string&) { return flag(o.yes); }},
@@ -90,6 +91,18 @@ const Row kOptions[] = {
     {"--no-wait", nullptr,
      "do not wait for the unit's CTS signals (for lines without modem lines)",
      [](CliOptions& o, const std::string&) { return flag(o.noWait); }},
+    {"--seconds", "N", "monitor: stop after N seconds (default: at Ctrl-C)",
+     [](CliOptions& o, const std::string& v) {
+         int n = 0;
+         auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+         if (ec != std::errc() || end != v.data() + v.size() || n < 1 ||
+             n > MONITOR_SECONDS_MAX) {
+             return "--seconds takes a whole number of seconds from 1 to " +
+                    std::to_string(MONITOR_SECONDS_MAX);
+         }
+         o.seconds = n;
+         return std::string();
+     }},
 };
 
 struct CommandRow {
@@ -106,6 +119,14 @@ const CommandRow kCommands[] = {
      Command::Download},
     {"erase", " [--no-wait]", "erase the unit's user storage (asks first; --yes answers)",
      Command::Erase},
+    {"code19", "",
+     "send the unit the frame of code 19 (\"100000\") and show its answer, if one\n"
+     "      comes within a second",
+     Command::Code19},
+    {"monitor", " [--seconds N]",
+     "show what the unit sends (its log texts, erase results, resend requests,\n"
+     "      unknown frames) until Ctrl-C, or for N seconds",
+     Command::Monitor},
 };
 
 // The positional words: the command and, for download, the image.
@@ -147,8 +168,10 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
         parsed.error = "download needs software or bootloader";
     } else if (baudGiven && o.command != Command::Download) {
         parsed.error = "--baud belongs to download";
-    } else if (o.noWait && o.command == Command::Ports) {
+    } else if (o.noWait && o.command != Command::Download && o.command != Command::Erase) {
         parsed.error = "--no-wait belongs to download and erase";
+    } else if (o.seconds && o.command != Command::Monitor) {
+        parsed.error = "--seconds belongs to monitor";
     }
     return parsed;
 }
@@ -160,8 +183,12 @@ std::string CliUsage() {
         text += std::string("  ") + row.name + row.args + "\n      " + row.help + "\n";
     }
     text += "\nOptions:\n" + OptionLines(kOptions);
-    text += "\nExit status: 0 done, 1 the operation failed, 2 usage, 3 the port could not be "
-            "opened, 130 stopped by Ctrl-C.\n";
+    text += "\nExit status:\n"
+            "  0    done; for monitor also when Ctrl-C ends it\n"
+            "  1    the operation failed; for monitor, the port went away\n"
+            "  2    the command line was wrong\n"
+            "  3    the port could not be opened\n"
+            "  130  stopped by Ctrl-C\n";
     return text;
 }
 

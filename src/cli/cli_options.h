@@ -16,7 +16,7 @@ namespace orlant::cli {
 constexpr const char* CliName = "orlant-cli";
 constexpr const char* CliVersion = "1.1.0";
 
-enum class Command { None, Ports, Download, Erase };
+enum class Command { None, Ports, Download, Erase, Code19, Monitor };
 
 struct CliOptions {
     bool help = false;
@@ -24,7 +24,7 @@ struct CliOptions {
     PortOptions portOptions;
     std::optional<int> com;              // the COM number; the remembered one when empty
     std::optional<std::string> logFile;  // mirror of the event log
-    bool trace = false;                  // the raw trace of received bytes
+    bool trace = false;                  // the trace: frames both ways, raw bytes received
     bool yes = false;                    // answers the confirmation boxes with yes
     bool json = false;                   // a final JSON record of the operation
     bool quiet = false;                  // only errors and the final result
@@ -33,6 +33,7 @@ struct CliOptions {
     uint32_t baud = 115200;   // download: the speed the unit was set to
     bool baudGiven = false;   // --baud was given (it belongs to download)
     bool noWait = false;      // download, erase: do not wait for CTS
+    std::optional<int> seconds;  // monitor: how long to listen; until Ctrl-C when empty
 };
 
 struct ParsedCli {
@@ -45,6 +46,9 @@ struct ParsedCli {
 ParsedCli ParseCli(const std::vector<std::string>& args);
 std::string CliUsage();
 std::string CliVersionText();  // "orlant-cli 1.1.0"
+
+// monitor --seconds takes 1 to this; longer runs end with Ctrl-C.
+constexpr int MONITOR_SECONDS_MAX = 1000000;
 
 // The program's exit codes.
 constexpr int EXIT_DONE = 0;

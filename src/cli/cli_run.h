@@ -1,7 +1,6 @@
-// Running one orlant-cli command over the core: assembling the services,
-// starting the shell on a console window, giving the shell the commands the
-// window's operator would give, and waiting - each wait bounded - for what
-// the unit and the core report.
+// Running one orlant-cli command: the checks made before any port is
+// touched, the log file mirror, then the command itself over the core
+// (cli/session.h).
 #pragma once
 
 #include <functional>

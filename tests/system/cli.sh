@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # orlant-cli as a process: downloads and the erase against the simulated
 # readout in process and, through the real termios back end, against the
-# standalone one on a pseudo-terminal; its exit codes for usage errors, a
-# port that does not open, and Ctrl-C.
+# standalone one on a pseudo-terminal; the frame commands (code19, monitor)
+# against a unit's end played by tests/system/lib/pty_peer.py; its exit codes
+# for usage errors, a port that does not open, a port that goes away, and
+# Ctrl-C.
 # Usage: cli.sh BUILD_DIR
 set -uo pipefail
 
@@ -63,10 +65,17 @@ grep -qF -- "--yes" "$work/err" || fail "erase without --yes does not say to add
 # --- usage ---------------------------------------------------------------
 for args in "--bogus ports" "frobnicate" "download" "download firmware" \
             "download software --baud 9600" "--com 0 ports" "ports --baud 57600" \
-            "--port 1 ports" "--port 1=/dev/null --no-wait download software"; do
+            "--port 1 ports" "--port 1=/dev/null --no-wait download software" \
+            "monitor --seconds 0" "monitor --seconds abc" "monitor --seconds -1" \
+            "monitor --seconds 1.5" "code19 --seconds 1" "--no-wait code19"; do
   # shellcheck disable=SC2086
   run 2 $args
 done
+run 2 monitor --seconds 0
+grep -qF -- "--seconds takes a whole number of seconds" "$work/err" || fail "--seconds 0 not explained"
+run 0 --help
+expect_out "code19"
+expect_out "monitor [--seconds N]"
 
 # --- a port that cannot be opened ------------------------------------------
 run 3 --port 1=/nonexistent --no-wait download software --baud 38400
@@ -75,6 +84,10 @@ expect_out "There is no device /nonexistent."
 # --com picks the port instead of the remembered one.
 run 3 --com 2 --port 2=/nonexistent erase --yes
 expect_out "Opening Device Com2 ..."
+for command in code19 monitor; do
+  run 3 --port 1=/nonexistent $command
+  expect_out "Unable to open com port."
+done
 
 # --- ports: every COM number named, so no built-in port is ever opened -------
 run 0 --port 1="$work/none1" --port 2="$work/none2" --port 3=/dev/null --port 4="$work/none4" ports
@@ -94,6 +107,91 @@ for _ in $(seq 100); do
 done
 grep -qF "finished taking in the data: $bootloader_bytes bytes (0 garbled)" "$work/sim.out" ||
   { cat "$work/sim.out" | tail -5; fail "the unit did not count the bootloader whole"; }
+
+# --- code19 and monitor: the unit's end of a pseudo-terminal played here ----
+peer="$(dirname "${BASH_SOURCE[0]}")/lib/pty_peer.py"
+# with_unit EXPECTED_CODE [PEER_OPTION]... -- ARGS...: runs the program on
+# COM1 = the pseudo-terminal, the peer sending and answering frames as its
+# options say; what the program wrote to the line lands in $work/line (hex).
+with_unit() {
+  local want=$1; shift
+  local unit=()
+  while [ "$1" != "--" ]; do unit+=("$1"); shift; done
+  shift
+  python3 "$peer" --received "$work/line" "${unit[@]}" -- "$cli" --port '1={tty}' "$@" \
+    >"$work/out" 2>"$work/err"
+  local code=$?
+  [ "$code" = "$want" ] || fail "orlant-cli $* (unit: ${unit[*]}) exited $code, wanted $want"
+}
+# The frame of code 19, byte for byte: sync 7E 7E; checksum 0x013B = 06+00
+# (length) + 13+00 (code) + 01+00 (the run's first id) + "100000" (31 + 5 x
+# 30), low byte first; length 6, code 19, id 1; the six digits.
+code19_frame=7e7e3b01060013000100313030303030
+
+with_unit 0 -- code19
+[ "$(cat "$work/line")" = "$code19_frame" ] || fail "code19 wrote $(cat "$work/line")"
+expect_out "Code 19 sent."
+
+# The unit's answer is shown as the window's log shows it (checksum 660 =
+# 06+03+02 + "thanks").
+with_unit 0 --answer 3:2:thanks -- code19
+expect_out "LOG:  Id=2, Cmd=3, cs=660,660, len=6,  buf(6)=thanks"
+
+# The trace, and a complaint answered by a resend of the same frame
+# (checksum 127 = 01+01+05 + "x").
+with_unit 0 --answer 1:5:x -- --trace --json code19
+expect_out "FRAME OUT: Cmd=19, Id=1, len=6, cs=315"
+expect_out "FRAME IN: Cmd=1, Id=5, len=1, cs=127,127"
+expect_out "ERROR RS232_CMD_BAD_CHECKSUM: "
+expect_out "FRAME OUT: Cmd=19, Id=1, len=6, cs=315 (resend)"
+python3 - "$work/out" <<'PY' || fail "code19 JSON record"
+import json, sys
+record = json.loads(open(sys.argv[1]).read().splitlines()[-1])
+want = {"command": "code19", "image": None, "bytes": None, "baud": 38400, "resends": 1,
+        "result": "done"}
+assert all(record[k] == v for k, v in want.items()), record
+PY
+
+# monitor: each frame the unit may send, and what the log shows of it, in
+# order and nothing else (code 23 shows nothing; the last frame's checksum
+# field is wrong).
+frames=(3:7:hello 15:8:0 15:9:E42 4:10:x 23:11:z 1:12:x 2:13:x 3:14:oops:1)
+shown=$(printf '%s\n' \
+  "LOG:  Id=7, Cmd=3, cs=547,547, len=5,  buf(5)=hello" \
+  "Flash erase successful." \
+  "Flash erase failure: E42" \
+  "ERROR Unknown Command:  Id=10, Cmd=4, cs=135,135, len=1,  buf(1)=x" \
+  "LAST COMMAND: Resend=0, Id=0, Cmd=0, cs=0, buf(0)=, cause=Unknown" \
+  "ERROR RS232_CMD_BAD_CHECKSUM: " \
+  "ERROR RS232_RESEND_REMOTE_TIMEOUT: " \
+  "Receive Packet has bad checksum.")
+with_unit 0 "${frames[@]/#/--send=}" -- monitor --seconds 1
+expect_out "Showing what the unit sends for 1 s"
+got=$(sed '1,/^Showing what the unit sends/d' "$work/out")
+[ "$got" = "$shown" ] || { diff <(echo "$shown") <(echo "$got"); fail "monitor showed other lines"; }
+# monitor sends nothing of its own.
+[ "$(cat "$work/line")" = "" ] || fail "monitor wrote $(cat "$work/line")"
+
+with_unit 0 --send 3:7:hello -- --trace monitor --seconds 1
+expect_out "FRAME IN: Cmd=3, Id=7, len=5, cs=547,547"
+expect_out "RAW_DATA: ~~"
+
+# The adapter pulled while monitoring: the monitor ends, exit 1.
+with_unit 1 --hang-up -- monitor
+expect_out "stopped responding"
+grep -qF "The port is gone" "$work/err" || fail "monitor's end at a lost port not said"
+
+# --- code19 and monitor against the simulated unit in process ----------------
+run 0 --simulate code19
+expect_out "Code 19 sent."
+"$cli" --simulate monitor </dev/null >"$work/out" 2>"$work/err" &
+cli_pid=$!
+for _ in $(seq 100); do grep -qF "until Ctrl-C" "$work/out" && break; sleep 0.1; done
+grep -qF "until Ctrl-C" "$work/out" || fail "the monitor did not start"
+kill -INT "$cli_pid"
+wait "$cli_pid"
+code=$?
+[ "$code" = 0 ] || fail "Ctrl-C ends a monitor with exit $code, wanted 0"
 
 # --- Ctrl-C during a download at real time -----------------------------------
 "$cli" --simulate-auto 115200 download software </dev/null >"$work/out" 2>"$work/err" &

@@ -1,0 +1,75 @@
+// code19 and monitor: the commands that speak to the unit in frames. What
+// a frame means, and how it is answered, is the core's business; these show
+// the lines the window's event log would show and decide only how long to
+// listen.
+#include <chrono>
+
+#include "cli/session.h"
+#include "platform/ids.h"
+#include "platform/timing.h"
+
+namespace orlant::cli {
+
+namespace {
+
+using std::chrono::hours;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// The unit answers a frame within the link's reply timeout when it answers
+// at all; code 19 has no transfer waiting on it, so the command listens
+// about twice that long and then ends, answer or not.
+constexpr milliseconds CODE19_ANSWER_WAIT{2 * LINK_REPLY_TIMEOUT_MS};
+// The receive thread adds its lines about a chunk (the raw trace) just
+// after the frames in it: a tick more shows those of the answer's chunk.
+constexpr milliseconds ANSWER_SETTLE{TICK_MS};
+// Without --seconds a monitor runs until Ctrl-C, a day's wait at a time.
+constexpr hours MONITOR_SLICE{24};
+
+}  // namespace
+
+int Session::code19() {
+    started_ = std::chrono::steady_clock::now();
+    const uint64_t before = framesDelivered_;
+    // The shell writes the whole frame and lets the line drain before it
+    // returns.
+    shell_.onCommand(ID_SEND_CODE19);
+    window_.say("Code 19 sent.");
+    const RunEnd end = window_.runUntil(
+        [&] { return framesDelivered_ > before || !shell_.port().isOpen(); }, CODE19_ANSWER_WAIT);
+    if (end == RunEnd::Interrupted) return stopped();
+    if (end == RunEnd::Done && window_.runUntil([] { return false; }, ANSWER_SETTLE) ==
+                                   RunEnd::Interrupted) {
+        return stopped();
+    }
+    record_.result = "done";
+    return finish(EXIT_DONE);
+}
+
+int Session::monitor() {
+    started_ = std::chrono::steady_clock::now();
+    if (!options_.quiet) {
+        window_.say(options_.seconds
+                        ? "Showing what the unit sends for " + std::to_string(*options_.seconds) +
+                              " s (Ctrl-C ends it sooner)."
+                        : std::string("Showing what the unit sends until Ctrl-C."));
+    }
+    // A port that went away (the adapter pulled) can bring nothing more.
+    const auto portGone = [&] { return !shell_.port().isOpen(); };
+    RunEnd end = RunEnd::TimedOut;
+    if (options_.seconds) {
+        end = window_.runUntil(portGone, seconds(*options_.seconds));
+    } else {
+        while (end == RunEnd::TimedOut) end = window_.runUntil(portGone, MONITOR_SLICE);
+    }
+    if (end == RunEnd::Done) {
+        window_.say("The port is gone; the monitor ends.", true);
+        record_.result = "port lost";
+        return finish(EXIT_FAILED);
+    }
+    // The time is up, or the operator pressed Ctrl-C: the way a monitor ends.
+    record_.result = "done";
+    return finish(EXIT_DONE);
+}
+
+}  // namespace orlant::cli

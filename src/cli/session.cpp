@@ -1,0 +1,169 @@
+#include "cli/session.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/ids.h"
+#include "platform/timing.h"
+
+namespace orlant::cli {
+
+namespace {
+
+using std::chrono::seconds;
+
+// How long an operator at a terminal has to answer a question.
+constexpr seconds ANSWER_WAIT{300};
+// A stopped raw operation ends within a write's wait and the end pause;
+// this is its bound, with room for a slow line draining.
+constexpr seconds STOP_WAIT{30};
+// Bound of the wait for the line monitor's first look.
+constexpr seconds FIRST_LOOK_WAIT{5};
+
+}  // namespace
+
+void PrintRecord(const Record& r) {
+    std::string image = r.image ? std::string("\"") + r.image + "\"" : "null";
+    std::string bytes = r.bytes ? std::to_string(*r.bytes) : "null";
+    std::printf("{\"command\": \"%s\", \"image\": %s, \"bytes\": %s, \"baud\": %u, "
+                "\"seconds\": %.3f, \"resends\": %d, \"result\": \"%s\"}\n",
+                r.command, image.c_str(), bytes.c_str(), r.baud, r.seconds, r.resends, r.result);
+    std::fflush(stdout);
+}
+
+Session::Session(const CliOptions& options, const std::function<bool()>& interrupted)
+    : options_(options),
+      interrupted_(interrupted),
+      services_(options.portOptions),
+      window_(ConsoleStyle{options.quiet, isatty(STDERR_FILENO) == 1}, interrupted),
+      chosen_(services_.settings(), static_cast<uint32_t>(options.com.value_or(0))),
+      shell_(Services{window_, services_.clock(), services_.desktop(), services_.ports(),
+                      options.com ? static_cast<SettingsStore&>(chosen_)
+                                  : static_cast<SettingsStore&>(services_.settings()),
+                      services_.resources()}) {
+    window_.attach(&shell_);
+    window_.setAnswerer(
+        [this](const std::string& text, BoxButtons buttons) { return answer(text, buttons); });
+    window_.setWatch([this](const PostedMessage& m) {
+        if (m.id == MSG_RAW_DONE) rawDone_ = m.lParam != RAW_DONE_FAILED;
+        if (m.id == MSG_FRAME_RECEIVED) ++framesDelivered_;
+    });
+}
+
+Session::~Session() {
+    // Senders are let go before the shell joins its threads.
+    window_.close();
+    shell_.teardown();
+}
+
+int Session::run() {
+    switch (options_.command) {
+    case Command::Erase:
+        record_.command = "erase";
+        record_.baud = ERASE_BAUD;
+        break;
+    case Command::Download:
+        record_.command = "download";
+        record_.image = options_.bootloader ? "bootloader" : "software";
+        record_.baud = options_.baud;
+        break;
+    default:
+        record_.command = options_.command == Command::Code19 ? "code19" : "monitor";
+        record_.baud = FRAME_BAUD;
+        break;
+    }
+    services_.reportSettingsProblems(shell_.log());
+    shell_.start();
+    if (!shell_.port().isOpen()) {
+        record_.result = "port not opened";
+        return finish(EXIT_NO_PORT);
+    }
+    if (options_.trace) shell_.onCommand(ID_RAW_TRACE);
+    switch (options_.command) {
+    case Command::Code19: return code19();
+    case Command::Monitor: return monitor();
+    default: break;
+    }
+    // The guide and the erase go by the line monitor's view of CTS: its
+    // first look at the open port comes on the first tick.
+    if (window_.runUntil([&] { return shell_.line().state() != LINE_PORT_CLOSED; },
+                         FIRST_LOOK_WAIT) == RunEnd::Interrupted) {
+        return stopped();
+    }
+    return options_.command == Command::Erase ? erase() : download();
+}
+
+int Session::awaitUnit(const std::function<bool()>& done, seconds limit, const std::string& didNot,
+                       const std::string& advice) {
+    const RunEnd end = window_.runUntil(done, limit);
+    if (end == RunEnd::Interrupted) return stopped();
+    if (end == RunEnd::Done) return -1;
+    window_.say("The unit " + didNot + " within " + std::to_string(limit.count()) + " s. " + advice,
+                true);
+    record_.result = "timed out";
+    return finish(EXIT_FAILED);
+}
+
+// Ctrl-C: whatever raw operation runs is stopped as the shell's teardown
+// stops it, but with the loop still running, so its last log lines and its
+// end are shown; the teardown then closes the port.
+int Session::stopped() {
+    if (shell_.download().rawBusy != 0) {
+        shell_.stopRawOperation();
+        window_.runUntil([&] { return rawDone_.has_value(); }, STOP_WAIT, false);
+    }
+    window_.say("Stopped.", true);
+    record_.result = "stopped";
+    return finish(EXIT_INTERRUPTED);
+}
+
+int Session::finish(int code) {
+    if (started_) {
+        record_.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - *started_).count();
+    }
+    record_.resends = shell_.transfers().context.retryCount;
+    if (options_.json) PrintRecord(record_);
+    return code;
+}
+
+// A question box: --yes answers it; on a terminal the operator does, with
+// the loop running meanwhile; otherwise it is refused.
+BoxAnswer Session::answer(const std::string& text, BoxButtons buttons) {
+    const BoxAnswer yes = buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
+    const BoxAnswer no = buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Cancel;
+    if (options_.yes) {
+        if (!options_.quiet) window_.say(text + " yes (--yes)");
+        return yes;
+    }
+    if (isatty(STDIN_FILENO) != 1) {
+        window_.say(text, true);
+        needsYes_ = true;
+        return no;
+    }
+    std::fprintf(stderr, "%s [y/N] ", text.c_str());
+    std::fflush(stderr);
+    std::string reply;
+    bool gotLine = false;
+    RunEnd end = window_.runUntil(
+        [&] {
+            pollfd in{STDIN_FILENO, POLLIN, 0};
+            if (poll(&in, 1, 0) <= 0) return false;
+            char buffer[128];
+            ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) return gotLine = true;  // end of input: no
+            reply.append(buffer, static_cast<size_t>(n));
+            gotLine = reply.find('\n') != std::string::npos;
+            return gotLine;
+        },
+        ANSWER_WAIT);
+    if (end != RunEnd::Done) std::fputc('\n', stderr);
+    const bool agreed =
+        end == RunEnd::Done && !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y');
+    if (!agreed) cancelled_ = true;
+    return agreed ? yes : no;
+}
+
+}  // namespace orlant::cli

@@ -1,0 +1,82 @@
+// One orlant-cli command's run over the shell: the services assembled, the
+// shell started on a console window, the commands the window's operator
+// would give, and the waits - each bounded - for what the unit and the core
+// report. The commands that stream or erase (raw_commands.cpp) and those
+// that speak in frames (link_commands.cpp) share the waits and the ending
+// kept here.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/shell.h"
+#include "cli/chosen_port_settings.h"
+#include "cli/cli_options.h"
+#include "cli/console_window.h"
+
+namespace orlant::cli {
+
+// What the final JSON line records.
+struct Record {
+    const char* command = "";
+    const char* image = nullptr;  // null: none
+    std::optional<int64_t> bytes;
+    uint32_t baud = 0;
+    double seconds = 0;
+    int32_t resends = 0;
+    const char* result = "failed";
+};
+
+void PrintRecord(const Record& r);
+
+class Session {
+public:
+    Session(const CliOptions& options, const std::function<bool()>& interrupted);
+    ~Session();
+
+    // Returns the program's exit code.
+    int run();
+
+private:
+    using RunEnd = ConsoleWindow::RunEnd;
+
+    // raw_commands.cpp
+    int download();
+    int erase();
+    // Waits for the end of the raw operation just asked for. Returns the
+    // exit code when the command ends here, -1 when it went well.
+    int awaitRawDone();
+
+    // link_commands.cpp
+    int code19();
+    int monitor();
+
+    // Runs the loop until the unit does what `done` looks for. Returns the
+    // exit code when the command ends here (stopped, or the unit `didNot`
+    // within `limit`), -1 when it came.
+    int awaitUnit(const std::function<bool()>& done, std::chrono::seconds limit,
+                  const std::string& didNot, const std::string& advice);
+    // Ctrl-C during a command that ends in failure when stopped.
+    int stopped();
+    int finish(int code);
+    bool interruptedNow() const { return interrupted_ && interrupted_(); }
+    BoxAnswer answer(const std::string& text, BoxButtons buttons);
+
+    const CliOptions& options_;
+    std::function<bool()> interrupted_;
+    FrontEndServices services_;
+    ConsoleWindow window_;
+    ChosenPortSettings chosen_;
+    Shell shell_;
+    std::optional<bool> rawDone_;  // the raw operation ended: whether it went well
+    uint64_t framesDelivered_ = 0;  // frames of the unit handed to the shell
+    std::optional<std::chrono::steady_clock::time_point> started_;
+    bool needsYes_ = false;
+    bool cancelled_ = false;
+    Record record_;
+};
+
+}  // namespace orlant::cli
