@@ -8,7 +8,10 @@
 // program's writes back up as they would on a real port; the unit's answers
 // are written to the master once the line has carried them. One thread: a
 // ppoll() on the master and stdin, with a timeout until the unit's next
-// event, and SIGINT/SIGTERM unblocked only inside that ppoll().
+// event, and SIGINT/SIGTERM unblocked only inside that ppoll(). In normal
+// operation the unit answers the program's packet frames (FramePeer);
+// faults and frames of its own accord are asked for on the command line and
+// on stdin.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,13 +23,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/option_table.h"
 #include "platform/posix/termios_settings.h"
+#include "sim/frame_peer.h"
 #include "sim/sim_line.h"
 #include "sim/unit_time.h"
 
@@ -47,10 +53,21 @@ const char* const HELP_TAIL = R"(
 While it runs, lines on standard input work the unit's keys:
   power   the power switch        c      hold or release "C"
   1, 2    the menu's speed keys   enter  ENTER (restart)
-  show    print the display
+  show    print the display       files  print what the unit stores
+and, in normal operation, its packet frames:
+  corrupt [N]        alter byte N (default: the last) of the next answer
+  drop [N]           lose byte N (default: the last) of the next answer
+  complain 1|2       answer the next frame with code 1 (bad checksum) or 2
+                     (waited in vain) instead, and ignore it
+  silent             stop answering, or answer again
+  delay MS           answer MS milliseconds late (0: at once)
+  refuse [TEXT]      refuse files sent to the unit with TEXT (none: take them)
+  log TEXT           send TEXT as a log text (code 3) now
+  erase-result [T]   send the erase result (code 15) now: "0" (done) unless
+                     a reason T is given
 
 The tool prints what the unit shows and does: display changes, the count of
-a download, the end of an erase.
+a download, the end of an erase, the tables and files it took or sent.
 
 Pseudo-terminals have no modem lines, so the unit's CTS (its "on and ready"
 signal) cannot be seen through a pty: a program reading the modem status
@@ -67,11 +84,33 @@ struct Options {
     uint64_t eraseMs = 50000;
     double timeScale = 1.0;
     bool quiet = false;
+    bool on = false;
+    FaultSettings faults;
+    PeerFaults peerFaults;
 };
 
 std::string setFlag(bool& flag) {
     flag = true;
     return {};
+}
+
+// A count or a time: digits only.
+std::string setNumber(uint64_t& number, const std::string& value, const char* option) {
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+    if (value.empty() || value[0] == '-' || *end != '\0') {
+        return std::string(option) + " takes a number";
+    }
+    number = n;
+    return {};
+}
+
+std::string setEvery(uint32_t& every, const std::string& value, const char* option) {
+    uint64_t n = 0;
+    std::string complaint = setNumber(n, value, option);
+    if (complaint.empty() && n > UINT32_MAX) complaint = std::string(option) + ": too large";
+    if (complaint.empty()) every = static_cast<uint32_t>(n);
+    return complaint;
 }
 
 const OptionRow<Options> kOptions[] = {
@@ -112,6 +151,34 @@ const OptionRow<Options> kOptions[] = {
          }
          return std::string();
      }},
+    {"--on", nullptr,
+     "start switched on in normal operation, where the unit answers the program's packet frames",
+     [](Options& o, const std::string&) { return setFlag(o.on); }},
+    {"--silent", nullptr, "the unit never answers (it still takes frames in)",
+     [](Options& o, const std::string&) { return setFlag(o.faults.silent); }},
+    {"--answer-delay-ms", "N", "every answer comes N of the unit's milliseconds late",
+     [](Options& o, const std::string& v) {
+         uint64_t ms = 0;
+         std::string complaint = setNumber(ms, v, "--answer-delay-ms");
+         o.faults.answerDelayUs = ms * 1000;
+         return complaint;
+     }},
+    {"--drop-every", "N", "every Nth byte the unit sends is lost on the wire",
+     [](Options& o, const std::string& v) {
+         return setEvery(o.faults.fromUnit.dropEvery, v, "--drop-every");
+     }},
+    {"--corrupt-every", "N", "every Nth byte the unit sends arrives altered",
+     [](Options& o, const std::string& v) {
+         return setEvery(o.faults.fromUnit.corruptEvery, v, "--corrupt-every");
+     }},
+    {"--refuse-files", "TEXT", "refuse every file sent to the unit (code 13) with TEXT",
+     [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("--refuse-files needs a text");
+         o.peerFaults.refuseFiles = v;
+         return std::string();
+     }},
+    {"--refuse-nlec", nullptr, "refuse every NLEC table transfer (code 8)",
+     [](Options& o, const std::string&) { return setFlag(o.peerFaults.refuseNlec); }},
     {"--quiet", nullptr, "print nothing but the pseudo-terminal's path",
      [](Options& o, const std::string&) { return setFlag(o.quiet); }},
     {"--help", nullptr, "this text", [](Options& o, const std::string&) { return setFlag(o.help); }},
@@ -215,21 +282,108 @@ private:
     std::vector<std::string> display_;
 };
 
-// One line from stdin: a key of the unit.
-void operate(const std::string& command, ReadoutModel& unit, uint64_t now, Reporter& reporter) {
+void printFiles(const UnitFiles& files) {
+    std::printf("NLEC table: %zu lines, %zu characters, sum %u\n",
+                NlecLines(files.nlec, FramePeer::PAYLOAD_MAX).size(), files.nlec.size(),
+                static_cast<unsigned>(ByteSum(files.nlec)));
+    std::printf("settings: %zu bytes, sum %u\n", files.settings.size(),
+                static_cast<unsigned>(ByteSum(files.settings)));
+    std::printf("bitmap: %zu bytes, sum %u\n", files.bitmap.size(),
+                static_cast<unsigned>(ByteSum(files.bitmap)));
+    for (const auto& [name, program] : files.programs) {
+        std::printf("program %s: %zu bytes, sum %u\n", name.c_str(), program.size(),
+                    static_cast<unsigned>(ByteSum(program)));
+    }
+    std::fflush(stdout);
+}
+
+// A byte offset in a fault command; none given: the last byte.
+bool offsetOf(const std::string& arg, size_t& offset) {
+    if (arg.empty()) {
+        offset = LAST_BYTE;
+        return true;
+    }
+    char* end = nullptr;
+    offset = std::strtoul(arg.c_str(), &end, 10);
+    return arg[0] != '-' && *end == '\0';
+}
+
+// The unit and its side of the packet protocol, as stdin works them.
+struct Unit {
+    ReadoutModel& model;
+    FramePeer& peer;
+};
+
+bool sendOwn(Unit unit, uint64_t now, std::vector<uint8_t> (FramePeer::*make)(const std::string&),
+             const std::string& text, const std::string& what) {
+    return unit.model.sendNow([&] { return (unit.peer.*make)(text); }, now, what + ": " + text);
+}
+
+const char* const COMMANDS =
+    "power, c, 1, 2, enter, show, files, corrupt [N], drop [N], complain 1|2, silent, "
+    "delay MS, refuse [TEXT], log TEXT, erase-result [TEXT]";
+
+// One line from stdin: a key of the unit, a fault, a frame to send.
+void operate(const std::string& line, Unit unit, uint64_t now, Reporter& reporter) {
+    const size_t space = line.find(' ');
+    const std::string command = line.substr(0, space);
+    const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
+    ReadoutModel& m = unit.model;
+    PeerFaults peerFaults = unit.peer.faults();
+    FaultSettings faults = m.settings().faults;
+    size_t offset = 0;
+    uint64_t ms = 0;
+    std::string complaint;
     if (command == "power") {
-        unit.setPower(!unit.powered(), now);
+        m.setPower(!m.powered(), now);
     } else if (command == "c") {
-        unit.setHoldC(!unit.holdingC(), now);
+        m.setHoldC(!m.holdingC(), now);
     } else if (command == "1" || command == "2") {
-        unit.pressKey(command[0], now);
+        m.pressKey(command[0], now);
     } else if (command == "enter") {
-        unit.pressEnter(now);
+        m.pressEnter(now);
     } else if (command == "show") {
         reporter.printDisplay();
+    } else if (command == "files") {
+        printFiles(unit.peer.files());
+    } else if (command == "corrupt" || command == "drop") {
+        if (!offsetOf(arg, offset)) {
+            complaint = command + " takes a byte number";
+        } else {
+            m.faultNextAnswer(command == "drop" ? AnswerFault::DropByte : AnswerFault::CorruptByte,
+                              offset);
+        }
+    } else if (command == "complain") {
+        if (arg != "1" && arg != "2") {
+            complaint = "complain takes 1 (bad checksum) or 2 (waited in vain)";
+        } else {
+            unit.peer.complainNext(static_cast<uint16_t>(arg[0] - '0'));
+        }
+    } else if (command == "silent") {
+        faults.silent = !faults.silent;
+        m.setFaults(faults);
+        std::printf("%s\n", faults.silent ? "silent" : "answering");
+    } else if (command == "delay") {
+        complaint = setNumber(ms, arg, "delay");
+        faults.answerDelayUs = ms * 1000;
+        if (complaint.empty()) m.setFaults(faults);
+    } else if (command == "refuse") {
+        peerFaults.refuseFiles = arg;
+        unit.peer.setFaults(peerFaults);
+    } else if (command == "log") {
+        if (!sendOwn(unit, now, &FramePeer::logFrame, arg, "log text sent")) {
+            complaint = "frames only in normal operation";
+        }
+    } else if (command == "erase-result") {
+        if (!sendOwn(unit, now, &FramePeer::eraseResultFrame, arg.empty() ? "0" : arg,
+                     "erase result sent")) {
+            complaint = "frames only in normal operation";
+        }
     } else if (!command.empty()) {
-        std::fprintf(stderr, "orlant-readout-sim: keys are power, c, 1, 2, enter, show\n");
+        complaint = std::string("commands are ") + COMMANDS;
     }
+    if (!complaint.empty()) std::fprintf(stderr, "orlant-readout-sim: %s\n", complaint.c_str());
+    std::fflush(stdout);
 }
 
 ReadoutSettings settingsFrom(const Options& o) {
@@ -237,6 +391,7 @@ ReadoutSettings settingsFrom(const Options& o) {
     s.eraseUs = o.eraseMs * 1000;
     s.autoActs.enabled = o.autoActs;
     s.autoActs.speed = o.speed.value_or(SPEED_115200);
+    s.faults = o.faults;
     return s;
 }
 
@@ -269,7 +424,16 @@ int main(int argc, char** argv) {
 
     UnitTime time(systemClock(), options.timeScale);
     ReadoutModel unit(settingsFrom(options));
+    auto peer = std::make_shared<FramePeer>();
+    peer->setFaults(options.peerFaults);
+    unit.setFrameResponder(peer);
     Reporter reporter(options.quiet);
+    if (options.on && !options.menu) {
+        // Switched on before the tool started: already in normal operation.
+        unit.setPower(true, 0);
+        time.skip(unit.settings().bootUs);
+        unit.advance(time.nowUs());
+    }
     if (options.menu) {
         // Switched on with "C" held before the tool started: already booted.
         unit.setHoldC(true, 0);
@@ -283,6 +447,8 @@ int main(int argc, char** argv) {
     bool stdinOpen = true;
     std::string stdinLine;
     uint8_t buffer[SimLine::TX_CAPACITY];
+    // Long enough for a log text of a few lines' worth.
+    constexpr size_t STDIN_LINE_MAX = 400;
 
     while (!stopRequested) {
         line.setPcSettings(settingsOf(slave, line.pcSettings()));
@@ -330,9 +496,9 @@ int main(int argc, char** argv) {
             } else if (c == '\n') {
                 const uint64_t at = time.nowUs();
                 runWorld(unit, &line, at);  // what the line carried before the key press
-                operate(stdinLine, unit, at, reporter);
+                operate(stdinLine, Unit{unit, *peer}, at, reporter);
                 stdinLine.clear();
-            } else if (stdinLine.size() < 64) {
+            } else if (stdinLine.size() < STDIN_LINE_MAX) {
                 stdinLine += c;
             }
         }

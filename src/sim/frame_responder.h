@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orlant::sim {
@@ -20,6 +21,9 @@ public:
     virtual std::vector<uint8_t> onBytes(const uint8_t* bytes, size_t n, uint64_t nowUs) = 0;
     // The unit was switched off or restarted: a half-read frame is gone.
     virtual void reset() {}
+    // What the responder did since the last call ("NLEC table received"),
+    // for the unit's own list of events.
+    virtual std::vector<std::string> takeNotes() { return {}; }
 };
 
 }  // namespace orlant::sim

@@ -221,7 +221,12 @@ void ReadoutModel::receive(const uint8_t* bytes, size_t n, uint32_t sentAtBaud, 
     }
     if (!forFrames.empty() && responder_) {
         answer(responder_->onBytes(forFrames.data(), forFrames.size(), now_), FRAMED_BAUD, now_);
+        noteResponder();
     }
+}
+
+void ReadoutModel::noteResponder() {
+    for (std::string& text : responder_->takeNotes()) note(std::move(text));
 }
 
 void ReadoutModel::takeIn(uint8_t byte, bool garbled, uint64_t at,
@@ -258,14 +263,44 @@ void ReadoutModel::answer(const std::vector<uint8_t>& bytes, uint32_t baud, uint
         return;
     }
     const uint64_t ready = at + faults.answerDelayUs;
-    auto send = [&](uint8_t byte) {
-        ++bytesOut_;
-        if (isNth(bytesOut_, faults.fromUnit.dropEvery)) return;
-        if (isNth(bytesOut_, faults.fromUnit.corruptEvery)) byte ^= CORRUPT_MASK;
-        outbox_.push_back(OutByte{byte, baud, ready});
-    };
-    for (uint8_t b : faults.noiseBeforeAnswer) send(b);
-    for (uint8_t b : bytes) send(b);
+    for (uint8_t b : faults.noiseBeforeAnswer) sendByte(b, baud, ready);
+    const AnswerFault fault = std::exchange(nextFault_, AnswerFault::None);
+    const size_t hit = std::min(nextFaultOffset_, bytes.size() - 1);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (fault != AnswerFault::None && i == hit) {
+            note(fault == AnswerFault::DropByte ? "answer byte " + std::to_string(i) + " lost"
+                                                : "answer byte " + std::to_string(i) + " altered");
+            if (fault == AnswerFault::DropByte) continue;
+            sendByte(bytes[i] ^ CORRUPT_MASK, baud, ready);
+            continue;
+        }
+        sendByte(bytes[i], baud, ready);
+    }
+}
+
+void ReadoutModel::sendByte(uint8_t byte, uint32_t baud, uint64_t readyUs) {
+    const FaultSettings& faults = settings_.faults;
+    ++bytesOut_;
+    if (isNth(bytesOut_, faults.fromUnit.dropEvery)) return;
+    if (isNth(bytesOut_, faults.fromUnit.corruptEvery)) byte ^= CORRUPT_MASK;
+    outbox_.push_back(OutByte{byte, baud, readyUs});
+}
+
+void ReadoutModel::faultNextAnswer(AnswerFault fault, size_t offset) {
+    nextFault_ = fault;
+    nextFaultOffset_ = offset;
+}
+
+bool ReadoutModel::sendNow(const std::function<std::vector<uint8_t>()>& make, uint64_t nowUs,
+                           const std::string& what) {
+    advance(nowUs);
+    if (state_ != UnitState::Normal) return false;
+    if (!what.empty()) note(what);
+    const std::vector<uint8_t> bytes = make();
+    // Behind whatever waits in the outbox, so frames never interleave.
+    const uint64_t ready = outbox_.empty() ? now_ : std::max(now_, outbox_.back().readyUs);
+    for (uint8_t b : bytes) sendByte(b, FRAMED_BAUD, ready);
+    return true;
 }
 
 std::vector<OutByte> ReadoutModel::takeOutput(uint64_t nowUs) {

@@ -22,10 +22,16 @@
 // - Bytes sent at a speed the unit is not listening at arrive garbled
 //   (SpeedMismatch) and count as garbage; the display counts every byte the
 //   unit's UART gave it, as a real unit would.
+// - Answers (to a frame, to the erase request) go through the answer
+//   faults of FaultSettings and, once, through a fault set for the next
+//   answer only (faultNextAnswer). What the unit sends of its own accord
+//   (sendNow) is not an answer: it goes out at once, silence and delay do
+//   not hold it back; only the wire faults of `fromUnit` still touch it.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +55,12 @@ struct DownloadCounts {
     uint64_t hash = HASH_START;  // of every byte taken in, garbage included
     uint64_t total() const { return good + garbage; }
 };
+
+// A fault on one byte of the next answer only; then it is gone.
+enum class AnswerFault { None, CorruptByte, DropByte };
+// The byte a next-answer fault hits when no offset is given: the last one,
+// a payload byte in every frame.
+constexpr size_t LAST_BYTE = static_cast<size_t>(-1);
 
 // One byte the unit sends, with the speed it is sent at and the time it is
 // ready for the line.
@@ -76,7 +88,19 @@ public:
     // carrier sets this when it runs the unit faster than real time.
     void setMinLineHoldUs(uint64_t us) { minLineHoldUs_ = us; }
     const ReadoutSettings& settings() const { return settings_; }
+    // The byte at `offset` of the next answer (the last one when the answer
+    // is shorter) is altered or lost on the wire. An answer that a silent
+    // unit keeps to itself does not take the fault; None cancels it.
+    void faultNextAnswer(AnswerFault fault, size_t offset = LAST_BYTE);
+    AnswerFault nextAnswerFault() const { return nextFault_; }
     void setFrameResponder(std::shared_ptr<FrameResponder> responder);
+    // Sends the frame `make` builds, of the unit's own accord (a log text,
+    // an erase result), at the frame speed. Only in normal operation, where
+    // the unit speaks frames; in any other state nothing is built (no frame
+    // number is used up) or sent, and the result is false. `what` goes to
+    // the events when it is not empty.
+    bool sendNow(const std::function<std::vector<uint8_t>()>& make, uint64_t nowUs,
+                 const std::string& what = {});
 
     // Bytes that crossed the line from the PC, sent at `sentAtBaud`.
     void receive(const uint8_t* bytes, size_t n, uint32_t sentAtBaud, uint64_t nowUs);
@@ -121,6 +145,8 @@ private:
     bool autoHasWork() const;
     void takeIn(uint8_t byte, bool garbled, uint64_t at, std::vector<uint8_t>& forFrames);
     void answer(const std::vector<uint8_t>& bytes, uint32_t baud, uint64_t at);
+    void sendByte(uint8_t byte, uint32_t baud, uint64_t readyUs);
+    void noteResponder();
     void note(std::string text);
 
     ReadoutSettings settings_;
@@ -136,6 +162,8 @@ private:
     uint64_t erasesDone_ = 0;
     uint64_t bytesIn_ = 0;        // fault counters, per direction
     uint64_t bytesOut_ = 0;
+    AnswerFault nextFault_ = AnswerFault::None;
+    size_t nextFaultOffset_ = LAST_BYTE;
     SpeedMismatch mismatch_;
 
     std::optional<uint64_t> bootDoneUs_;

@@ -5,7 +5,8 @@
 namespace orlant::sim {
 
 SimulatedReadout::SimulatedReadout(Clock& clock, double timeScale, ReadoutSettings settings)
-    : time_(clock, timeScale), model_(std::move(settings)) {
+    : time_(clock, timeScale), model_(std::move(settings)), peer_(std::make_shared<FramePeer>()) {
+    model_.setFrameResponder(peer_);
     if (time_.scale() > 1) {
         model_.setMinLineHoldUs(
             static_cast<uint64_t>(MIN_LINE_STATE_REAL_MS * 1000.0 * time_.scale()));
@@ -100,6 +101,45 @@ void SimulatedReadout::setFrameResponder(std::shared_ptr<FrameResponder> respond
     operate([&responder](ReadoutModel& m, uint64_t) { m.setFrameResponder(std::move(responder)); });
 }
 
+void SimulatedReadout::faultNextAnswer(AnswerFault fault, size_t offset) {
+    operate([&](ReadoutModel& m, uint64_t) { m.faultNextAnswer(fault, offset); });
+}
+
+void SimulatedReadout::setPeerFaults(const PeerFaults& faults) {
+    operate([&](ReadoutModel&, uint64_t) { peer_->setFaults(faults); });
+}
+
+void SimulatedReadout::complainNext(uint16_t code) {
+    operate([&](ReadoutModel&, uint64_t) { peer_->complainNext(code); });
+}
+
+bool SimulatedReadout::sendOwn(std::vector<uint8_t> (FramePeer::*make)(const std::string&),
+                               const std::string& text, const std::string& what) {
+    bool sent = false;
+    operate([&](ReadoutModel& m, uint64_t now) {
+        sent = m.sendNow([&] { return ((*peer_).*make)(text); }, now, what + ": " + text);
+    });
+    return sent;
+}
+
+bool SimulatedReadout::sendLog(const std::string& text) {
+    return sendOwn(&FramePeer::logFrame, text, "log text sent");
+}
+
+bool SimulatedReadout::sendEraseResult(const std::string& text) {
+    return sendOwn(&FramePeer::eraseResultFrame, text, "erase result sent");
+}
+
+UnitFiles SimulatedReadout::files() {
+    std::lock_guard hold(lock_);
+    return peer_->files();
+}
+
+void SimulatedReadout::setFiles(UnitFiles files) {
+    std::lock_guard hold(lock_);
+    peer_->setFiles(std::move(files));
+}
+
 ReadoutView SimulatedReadout::view() {
     std::lock_guard hold(lock_);
     catchUpLocked();
@@ -114,6 +154,14 @@ ReadoutView SimulatedReadout::view() {
     v.counts = model_.counts();
     v.erasesDone = model_.erasesDone();
     v.nowUs = model_.nowUs();
+    v.faults = model_.settings().faults;
+    v.peerFaults = peer_->faults();
+    v.nextAnswerFault = model_.nextAnswerFault();
+    v.complaintNext = peer_->pendingComplaint();
+    const UnitFiles& files = peer_->files();
+    v.nlecLines = NlecLines(files.nlec, FramePeer::PAYLOAD_MAX).size();
+    v.settingsBytes = files.settings.size();
+    for (const auto& program : files.programs) v.programs.push_back(program.first);
     return v;
 }
 

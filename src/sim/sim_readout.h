@@ -15,6 +15,9 @@
 //   variable alone, so nothing spins. With a manual clock the naps move the
 //   clock, so a test's waits cost no real time.
 // - One mutex guards the unit and every cable end.
+// - The unit answers the packet protocol with a FramePeer of its own (its
+//   NLEC table, settings and programs start as DefaultUnitFiles()), unless
+//   setFrameResponder() puts another in its place.
 #pragma once
 
 #include <condition_variable>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "sim/frame_peer.h"
 #include "sim/readout_model.h"
 #include "sim/sim_line.h"
 #include "sim/unit_time.h"
@@ -45,6 +49,15 @@ struct ReadoutView {
     DownloadCounts counts;
     uint64_t erasesDone = 0;
     uint64_t nowUs = 0;  // the unit's time
+    FaultSettings faults;
+    PeerFaults peerFaults;
+    // The faults waiting for the next answer, or the next frame.
+    AnswerFault nextAnswerFault = AnswerFault::None;
+    uint16_t complaintNext = 0;
+    // What the unit stores, in brief.
+    size_t nlecLines = 0;
+    size_t settingsBytes = 0;
+    std::vector<std::string> programs;
 };
 
 // The PC's end of one cable, held by an open SimSerialDevice.
@@ -86,6 +99,20 @@ public:
     void setFaults(const FaultSettings& faults);
     void setFrameResponder(std::shared_ptr<FrameResponder> responder);
 
+    // Faults on demand (see ReadoutModel::faultNextAnswer, PeerFaults and
+    // FramePeer::complainNext).
+    void faultNextAnswer(AnswerFault fault, size_t offset = LAST_BYTE);
+    void setPeerFaults(const PeerFaults& faults);
+    void complainNext(uint16_t code);
+    // Frames of the unit's own accord, sent now: a log text, the result of
+    // a flash erase ("0" when it succeeded, else the reason). False, and
+    // nothing sent, when the unit is not in normal operation.
+    bool sendLog(const std::string& text);
+    bool sendEraseResult(const std::string& text);
+    // What the unit keeps in its storage.
+    UnitFiles files();
+    void setFiles(UnitFiles files);
+
     ReadoutView view();
     std::vector<std::string> takeEvents();
     double timeScale() const { return time_.scale(); }
@@ -108,12 +135,16 @@ private:
     std::optional<uint64_t> nextEventLocked() const;
     template <typename Act>
     void operate(Act act);
+    // Builds a frame of the unit's own accord with `make` and sends it.
+    bool sendOwn(std::vector<uint8_t> (FramePeer::*make)(const std::string&),
+                 const std::string& text, const std::string& what);
 
     std::mutex lock_;
     std::condition_variable changed_;
     uint64_t generation_ = 0;  // bumped by changedLocked()
     UnitTime time_;
     ReadoutModel model_;
+    std::shared_ptr<FramePeer> peer_;
     std::vector<std::shared_ptr<SimPortEnd>> ends_;  // the open ports
 };
 

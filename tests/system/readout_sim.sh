@@ -82,6 +82,14 @@ start_sim garbled --menu --speed 57600 --time-scale 10
 client "$work/garbled" 115200 "$image" 0 >/dev/null
 expect_output garbled "finished taking in the data: 10000 bytes (10000 garbled)"
 
+# Switched on in normal operation the unit answers a packet frame: the
+# program's request for the NLEC table's line count (code 16, id 1, "1")
+# gets code 16 with the eight lines of the unit's own table.
+start_sim frames --on --time-scale 10
+answer=$(client "$work/frames" 38400 7e7e430001001000010031 11)
+[ "$answer" = "7e7e4a0001001000010038" ] || { echo "FAIL: frame answer '$answer'"; cat "$work/frames.out"; exit 1; }
+"$sim" --help | grep -q -- "--refuse-files" || { echo "FAIL: --help lacks the fault options"; exit 1; }
+
 # SIGTERM ends the simulator cleanly and removes its link.
 kill -TERM "${pids[0]}"
 wait "${pids[0]}" || { echo "FAIL: simulator exit status $?"; exit 1; }
