@@ -39,7 +39,6 @@ void Dispatcher::dispatch(const RxPacket& packet) {
     } else {
         unknown(packet);
     }
-    link_.frameHandled(packet.command);
 }
 
 void Dispatcher::unknown(const RxPacket& packet) {

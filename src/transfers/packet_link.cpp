@@ -108,8 +108,14 @@ void PacketLink::supervise() {
         return;
     }
     s_.window.setStatus(TransferStatusLine(ElapsedSeconds(s_), c.retryCount));
-    const LinkTimeout timeout = SuperviseLink(words_.linkState, s_.clock.tickMs(),
-                                              lastTransmission_, words_.lastChunkTick);
+    // The receiver goes idle at the end of any frame and when a sync byte
+    // fails, but only the answer (or a resend request) ends the wait for it:
+    // a log text of the unit, or the damaged start of the answer, must not
+    // leave the transfer waiting for ever.
+    int32_t state = words_.linkState;
+    if (state == LINK_IDLE && awaitingAnswer_) state = LINK_AWAIT_REPLY;
+    const LinkTimeout timeout =
+        SuperviseLink(state, s_.clock.tickMs(), lastTransmission_, words_.lastChunkTick);
     if (timeout == LinkTimeout::None) return;
     rx_.reset();
     words_.linkState = LINK_IDLE;
@@ -118,20 +124,8 @@ void PacketLink::supervise() {
 }
 
 void PacketLink::frameArrived(uint16_t command) {
-    if (IsUnsolicitedCode(command)) return;
-    // The answer (or a resend request, which resends and waits again).
-    awaitingAnswer_ = false;
-    int32_t awaiting = LINK_AWAIT_REPLY;
-    words_.linkState.compare_exchange_strong(awaiting, LINK_IDLE);
-}
-
-void PacketLink::frameHandled(uint16_t command) {
-    if (!IsUnsolicitedCode(command) || !awaitingAnswer_) return;
-    // The receiver went idle at the end of this frame; unless the next one
-    // has begun meanwhile, the answer is still awaited, and its timeout
-    // still counts from our frame's transmission.
-    int32_t idle = LINK_IDLE;
-    words_.linkState.compare_exchange_strong(idle, LINK_AWAIT_REPLY);
+    // The answer, or a resend request, which resends and waits again.
+    if (!IsUnsolicitedCode(command)) awaitingAnswer_ = false;
 }
 
 void PacketLink::stopWaiting() {

@@ -10,9 +10,10 @@
 // - The supervisor runs on the 100 ms tick, only while a transfer is active:
 //   more than 500 ms without the answer, or more than 100 ms of silence in
 //   the middle of a frame, drops the partial frame and resends.
-// - A frame the unit may send at any moment (its log text, the erase
-//   result, code 23) is not the answer to ours: the wait for that answer
-//   goes on after it, so a lost answer is still resent.
+// - Only the answer ends the wait for it. A frame the unit may send at any
+//   moment (its log text, the erase result, code 23) is no answer, and
+//   neither is a damaged start that sent the receiver back to hunting: the
+//   reply timeout keeps running through both, so a lost answer is resent.
 // - A failed write is not reported: the frame counts as sent and the reply
 //   timeout leads to resends and, in the end, to the give-up.
 #pragma once
@@ -59,9 +60,6 @@ public:
     // A frame of the unit is about to be handled (its checksum was good):
     // tells the link whether it answers the frame awaited.
     void frameArrived(uint16_t command);
-    // A frame of the unit has been handled: an unsolicited one puts the
-    // wait for the answer back in place.
-    void frameHandled(uint16_t command);
     // The transfer ends without the answer it waited for (a halt, an error).
     void stopWaiting();
 
