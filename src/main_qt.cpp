@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     PortOptions portOptions;
     portOptions.ports = options.ports;
     portOptions.simulate = options.simulate;
+    portOptions.simulateOn = options.simulateOn;
     portOptions.simulateAuto = options.simulateAuto != 0;
     portOptions.simulateSpeed = options.simulateAuto;
     portOptions.simulateTimeScale = options.simulateTimeScale;

@@ -42,6 +42,13 @@ const Row kOptions[] = {
      }},
     {"--simulate", nullptr, "a simulated readout on the COM ports (no hardware needed)",
      [](CliOptions& o, const std::string&) { return flag(o.portOptions.simulate); }},
+    {"--simulate-on", nullptr,
+     "the simulated unit starts switched on, in normal operation, answering frames (for code19 "
+     "and monitor)",
+     [](CliOptions& o, const std::string&) {
+         o.portOptions.simulate = true;
+         return flag(o.portOptions.simulateOn);
+     }},
     {"--simulate-auto", "SPEED",
      "the simulated unit powers on into its menu and picks SPEED (115200 or 57600) by itself, "
      "or with \"menu\" picks none (ready for an erase)",

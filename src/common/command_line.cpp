@@ -40,6 +40,13 @@ const Row kOptions[] = {
          o.simulate = true;
          return std::string();
      }},
+    {"--simulate-on", nullptr,
+     "with --simulate: the unit starts switched on, in normal operation, answering frames",
+     [](CommandLine& o, const std::string&) {
+         o.simulate = true;
+         o.simulateOn = true;
+         return std::string();
+     }},
     {"--simulate-auto", "SPEED",
      "with --simulate: the unit powers on into its menu and picks SPEED (115200 or 57600) by itself",
      [](CommandLine& o, const std::string& v) {

@@ -23,6 +23,7 @@ struct CommandLine {
     std::optional<std::string> logFile;  // mirror of the event log
     std::map<int, std::string> ports;    // COM number -> device, from --port N=PATH
     bool simulate = false;               // a simulated readout on every COM port
+    bool simulateOn = false;             // the simulated unit starts switched on, in normal operation
     uint32_t simulateAuto = 0;           // the simulated unit acts by itself at this speed
     double simulateTimeScale = 1.0;      // how much faster than real time it runs
 };

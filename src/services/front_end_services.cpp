@@ -14,6 +14,7 @@ FrontEndServices::FrontEndServices(const PortOptions& options) {
         readout_ = std::make_shared<sim::SimulatedReadout>(systemClock(), options.simulateTimeScale,
                                                            unit);
         ports_ = std::make_unique<sim::SimSerialPorts>(readout_);
+        if (options.simulateOn) readout_->powerOnBooted();
         return;
     }
     // A settings file that cannot be read yields no device paths here; the

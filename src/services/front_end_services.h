@@ -30,6 +30,7 @@ class SimulatedReadout;
 struct PortOptions {
     std::map<int, std::string> ports;  // COM number -> device, from --port N=PATH
     bool simulate = false;             // the simulated readout on every COM port
+    bool simulateOn = false;           // the simulated unit starts switched on, in normal operation
     bool simulateAuto = false;         // the simulated unit acts by itself ...
     uint32_t simulateSpeed = 0;        // ... and picks this speed (0: none, stays in its menu)
     double simulateTimeScale = 1.0;

@@ -73,6 +73,17 @@ void SimulatedReadout::setPower(bool on) {
     operate([on](ReadoutModel& m, uint64_t now) { m.setPower(on, now); });
 }
 
+void SimulatedReadout::powerOnBooted() {
+    std::lock_guard hold(lock_);
+    catchUpLocked();
+    if (!model_.powered()) {
+        model_.setPower(true, model_.nowUs());
+        time_.skip(model_.settings().bootUs);
+        catchUpLocked();
+    }
+    changedLocked();
+}
+
 void SimulatedReadout::togglePower() {
     operate([](ReadoutModel& m, uint64_t now) { m.setPower(!m.powered(), now); });
 }

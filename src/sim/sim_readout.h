@@ -90,6 +90,9 @@ public:
 
     // The operator at the unit.
     void setPower(bool on);
+    // Switched on before the program started: in normal operation at once,
+    // answering frames, without waiting out its boot.
+    void powerOnBooted();
     void togglePower();
     void setHoldC(bool held);
     void pressKey(char key);  // '1' picks 115 200, '2' picks 57 600
