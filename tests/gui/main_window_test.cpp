@@ -9,6 +9,9 @@
 #include <QToolButton>
 
 
+#include <cstdlib>
+
+#include "link/frame.h"
 #include "model/event_log.h"
 #include "platform/ids.h"
 #include "gui_support.h"
@@ -189,6 +192,29 @@ TEST_F(MainWindow, ServiceButtonsReachTheShell) {
     qobject_cast<QAbstractButton*>(window.control(ID_COM1))->click();
     EXPECT_EQ(procedure.commands.back(), ID_COM1);
     EXPECT_EQ(ports.opened.back(), 1);
+}
+
+// Command 1003 from its button, and the unit's log text arriving through
+// the receive thread, the posted frame and the dispatcher into the list.
+TEST_F(MainWindow, CodeNineteenGoesOutAndTheUnitsLogTextIsListed) {
+    startAndShow();
+    window.setServicePanelShown(true);
+    auto* button = qobject_cast<QPushButton*>(window.control(ID_SEND_CODE19));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Send code 19");
+    button->click();
+    EXPECT_EQ(com1->written(), BuildFrame(RS232_CMD_19, 1, "100000"));
+
+    const std::vector<uint8_t> answer = BuildFrame(RS232_CMD_LOG, 1, "Command 19: 100000");
+    com1->receive(answer);
+    auto* list = qobject_cast<QListWidget*>(window.control(ID_LOG_LIST));
+    const unsigned sum = answer[2] | (answer[3] << 8);
+    const QString line = QString::fromStdString("LOG:  Id=1, Cmd=3, cs=" + std::to_string(sum) + "," +
+                                                std::to_string(sum) +
+                                                ", len=18,  buf(18)=Command 19: 100000");
+    ASSERT_TRUE(ProcessUntil([&] { return !list->findItems(line, Qt::MatchExactly).isEmpty(); }));
+    // ORLANT_GRAB=PATH keeps a picture of the window for a person to look at.
+    if (const char* path = std::getenv("ORLANT_GRAB")) window.grab().save(QString::fromUtf8(path));
 }
 
 TEST_F(MainWindow, LogLinesFromTheCoreLandInTheList) {
