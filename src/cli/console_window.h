@@ -83,11 +83,14 @@ public:
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                          BoxIcon icon, bool owned) override;
     void beep() override {}
+    // A console asks for no file: the path comes from the command line and
+    // answers every file dialog; without one a dialog counts as cancelled.
+    void answerFileDialogsWith(std::string path) { filePath_ = std::move(path); }
     std::optional<std::string> openFileDialog(const std::string&, const std::string&) override {
-        return std::nullopt;
+        return filePath_;
     }
     std::optional<std::string> saveFileDialog(const std::string&, const std::string&) override {
-        return std::nullopt;
+        return filePath_;
     }
     // Names come from the command line; nothing is asked on a console.
     std::optional<std::string> textPrompt(const std::string&, const std::string&) override {
@@ -109,6 +112,7 @@ private:
     std::thread::id owner_;
     WindowProcedure* procedure_ = nullptr;
     Answerer answerer_;
+    std::optional<std::string> filePath_;
     std::function<void(const PostedMessage&)> watch_;
     WindowQueue queue_;
     std::mutex wakeLock_;
