@@ -18,7 +18,8 @@ Shell::Shell(Services services)
       strip_(services.window),
       pump_(services.window, log_, services.clock, port_),
       link_(transferServices(), port_, pump_),
-      dispatcher_(transferServices(), link_) {}
+      dispatcher_(transferServices(), link_),
+      service_(transferServices(), link_, dispatcher_) {}
 
 Shell::~Shell() { teardown(); }
 
@@ -27,7 +28,7 @@ const std::vector<Shell::Route>& Shell::commandTable() {
         {ID_CANCEL, &Shell::endProgram},
         {ID_CLEAR_LOG, &Shell::clearLog, "Clear log"},
         {ID_SEND_CODE19, &Shell::sendCode19, "Send code 19"},
-        {ID_NLEC_SEND_OR_HALT, nullptr},
+        {ID_NLEC_SEND_OR_HALT, &Shell::serviceNlecSend, "Send NLEC"},
         {ID_RAW_TRACE, &Shell::toggleRawTrace, "Raw trace", true},
         {ID_SAVE_LOG, &Shell::saveAllLines, "Save log"},
         {ID_SAVE_SELECTED, &Shell::saveSelectedLines, "Save selected"},
@@ -39,13 +40,13 @@ const std::vector<Shell::Route>& Shell::commandTable() {
         {ID_STREAM_38400, &Shell::stream38400, "Stream 38 400"},
         {ID_NEXT, &Shell::guideNext},
         {ID_BACK, &Shell::guideBack},
-        {ID_NLEC_RECEIVE, nullptr},
+        {ID_NLEC_RECEIVE, &Shell::serviceNlecGet, "Get NLEC"},
         {ID_BOOTLOADER_DOWNLOAD, &Shell::downloadBootloader, "Load bootloader"},
-        {ID_SEND_BITMAP, nullptr},
-        {ID_RECEIVE_SETTINGS, nullptr},
-        {ID_SEND_SETTINGS, nullptr},
-        {ID_RECEIVE_PROGRAM, nullptr},
-        {ID_SEND_PROGRAM, nullptr},
+        {ID_SEND_BITMAP, &Shell::serviceSendBitmap, "Send Bitmap"},
+        {ID_RECEIVE_SETTINGS, &Shell::serviceGetSettings, "Get Settings"},
+        {ID_SEND_SETTINGS, &Shell::serviceSendSettings, "Send Settings"},
+        {ID_RECEIVE_PROGRAM, &Shell::serviceGetProgram, "Get Program"},
+        {ID_SEND_PROGRAM, &Shell::serviceSendProgram, "Send Program"},
         {ID_CLOSE, &Shell::endProgram},
     };
     return table;

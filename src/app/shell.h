@@ -19,6 +19,7 @@
 #include "serial/serial_port.h"
 #include "transfers/dispatcher.h"
 #include "transfers/packet_link.h"
+#include "transfers/service_transfers.h"
 #include "transfers/transfer_context.h"
 
 namespace orlant {
@@ -64,6 +65,7 @@ public:
     PacketLink& link() { return link_; }
     Dispatcher& dispatcher() { return dispatcher_; }
     TransferState& transfers() { return transfers_; }
+    ServiceTransfers& service() { return service_; }
 
     // One row per command id the window answers. A row without an action
     // belongs to a part of the program not built yet. A row with a caption
@@ -100,8 +102,15 @@ private:
     void guideBack();
     void downloadBootloader();
     void sendCode19() { SendCode19(link_); }
+    void serviceNlecSend() { service_.command(ID_NLEC_SEND_OR_HALT); }
+    void serviceNlecGet() { service_.command(ID_NLEC_RECEIVE); }
+    void serviceSendBitmap() { service_.command(ID_SEND_BITMAP); }
+    void serviceGetSettings() { service_.command(ID_RECEIVE_SETTINGS); }
+    void serviceSendSettings() { service_.command(ID_SEND_SETTINGS); }
+    void serviceGetProgram() { service_.command(ID_RECEIVE_PROGRAM); }
+    void serviceSendProgram() { service_.command(ID_SEND_PROGRAM); }
     TransferServices transferServices() {
-        return {window_, log_, controls_, services_.clock, strip_, transfers_};
+        return {window_, log_, controls_, services_.clock, strip_, transfers_, services_.desktop};
     }
 
     Services services_;
@@ -121,6 +130,7 @@ private:
     // Fed by the receive thread, which is joined before either goes.
     PacketLink link_;
     Dispatcher dispatcher_;
+    ServiceTransfers service_;
     RawWorker raw_;
     bool started_ = false;
     bool tornDown_ = false;

@@ -93,7 +93,12 @@ void PacketLink::write(const std::vector<uint8_t>& frame, bool resend) {
 void PacketLink::giveUp() {
     TransferContext& c = s_.state.context;
     c.active = 0;
+    c.outcome = TransferOutcome::RetryLimit;
     words_.linkState = LINK_IDLE;
+    // The files are closed, keeping what was received: frames the unit may
+    // still send are neither written nor answered any more.
+    s_.state.nlec.close();
+    s_.state.file.close();
     awaitingAnswer_ = false;
     s_.strip.destroy();
     RestoreStopButton(s_);

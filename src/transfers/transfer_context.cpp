@@ -11,15 +11,21 @@ struct KindTexts {
     int32_t kind;
     const char* success;
     const char* failure;
+    const char* error;
+    const char* halt;
 };
 
-// The file reporter's words for each kind; the last row is every other kind.
+// The words of a file transfer for each kind; the last row is every other
+// kind.
 constexpr KindTexts kKindTexts[] = {
-    {FILE_KIND_BITMAP, "Bitmap Transfer sucessfully completed.", "Bitmap transfer failure."},
+    {FILE_KIND_BITMAP, "Bitmap Transfer sucessfully completed.", "Bitmap transfer failure.",
+     "Bitmap Transfer error.", "Bitmap transfer halted."},
     {FILE_KIND_SETTINGS, "Transfer of settings sucessfully completed.",
-     "Settings transfer failure."},
-    {FILE_KIND_PROGRAM, "Transfer of program sucessfully completed.", "Program transfer failure."},
-    {FILE_KIND_BINARY, "Binary Transfer sucessfully completed.", "Binary Test transfer failure."},
+     "Settings transfer failure.", "Settings Transfer error.", "Settings transfer halted."},
+    {FILE_KIND_PROGRAM, "Transfer of program sucessfully completed.", "Program transfer failure.",
+     "Program Transfer error.", "Program transfer halted."},
+    {FILE_KIND_BINARY, "Binary Transfer sucessfully completed.", "Binary Test transfer failure.",
+     "Binary Transfer error.", "Binary transfer halted."},
 };
 
 const KindTexts& textsOf(int32_t kind) {
@@ -30,6 +36,9 @@ const KindTexts& textsOf(int32_t kind) {
 }
 
 }  // namespace
+
+const char* FileErrorText(int32_t kind) { return textsOf(kind).error; }
+const char* FileHaltText(int32_t kind) { return textsOf(kind).halt; }
 
 const std::string NLEC_FILTER{"NLEC Files (*.TXT)\0*.TXT\0ALL Files (*.*)\0*.*\0", 44};
 const std::string FILE_FILTER{"ALL Files (*.*)\0*.*\0", 20};
@@ -69,6 +78,7 @@ void BeginTransfer(TransferServices& s, int commandId, TransferReporter reporter
     TransferContext& c = s.state.context;
     c.retryCount = 0;
     c.active = 1;
+    c.outcome = TransferOutcome::Running;
     c.startTick = s.clock.tickMs();
     c.reporter = reporter;
     c.stopButton = commandId;

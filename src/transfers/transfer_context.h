@@ -20,6 +20,7 @@
 #include "model/event_log.h"
 #include "model/progress_strip.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/ids.h"
 #include "platform/window.h"
 
@@ -50,8 +51,13 @@ enum class ReportSlot {
 std::string ReporterMessage(TransferReporter reporter, ReportSlot slot, int32_t fileKind,
                             const std::string& passed);
 
+// How the last transfer ended, for a front end that must say so in its
+// exit status.
+enum class TransferOutcome { None, Running, Completed, Failed, Halted, RetryLimit };
+
 struct TransferContext {
     int32_t active = 0;
+    TransferOutcome outcome = TransferOutcome::None;
     uint32_t startTick = 0;
     int32_t retryCount = 0;
     std::optional<TransferReporter> reporter;
@@ -90,7 +96,18 @@ public:
     void close();
     int32_t kind = FILE_KIND_BINARY;
     std::string workFile;
+    // A receive writes the file, a send reads it.
+    bool receiving = false;
+    // A receive: the size the unit announced (negative: none yet) and the
+    // bytes written so far.
+    int64_t announced = -1;
+    uint64_t received = 0;
 };
+
+// The log lines of a file transfer's end by kind: the unit's error and the
+// halt.
+const char* FileErrorText(int32_t kind);
+const char* FileHaltText(int32_t kind);
 
 // The transfers' state for the whole run. Made in this order and finished
 // in the reverse one: the context first, then the NLEC file, then the file.
@@ -108,6 +125,7 @@ struct TransferServices {
     Clock& clock;
     ProgressStrip& strip;
     TransferState& state;
+    Desktop& desktop;
 };
 
 // The start steps every transfer shares, once its file is open and before

@@ -120,7 +120,7 @@ TEST_F(MainWindow, GuidePicturesAreDrawnInTheirSlots) {
 
 TEST_F(MainWindow, IgnoresControlsTheLayoutLacks) {
     startAndShow();
-    const int absent[] = {ID_SEND_BITMAP, ID_RECEIVE_PROGRAM, 1020, 9999};
+    const int absent[] = {1009, ID_OK, 1020, 9999};
     for (int id : absent) {
         window.setText(id, "x");
         window.setEnabled(id, true);

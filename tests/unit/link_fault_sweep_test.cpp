@@ -35,8 +35,8 @@ protected:
             answers.emplace_back(reinterpret_cast<const char*>(p.payload.data()),
                                  static_cast<size_t>(p.payloadCount));
         });
-        TransferServices s{window, shell->log(), shell->controls(), clock, shell->strip(),
-                           shell->transfers()};
+        TransferServices s{window,         shell->log(),       shell->controls(), clock,
+                           shell->strip(), shell->transfers(), desktop};
         BeginTransfer(s, ID_NLEC_RECEIVE, TransferReporter::NlecReporter);
     }
     ~LinkFaultSweep() override {

@@ -43,7 +43,8 @@ protected:
         shell.controls().setText(ID_NLEC_SEND_OR_HALT, "Send NLEC");
     }
     TransferServices services() {
-        return {window, shell.log(), shell.controls(), clock, shell.strip(), shell.transfers()};
+        return {window,        shell.log(),       shell.controls(), clock,
+                shell.strip(), shell.transfers(), desktop};
     }
     // A transfer as the service commands start one, on the NLEC send button.
     void beginTransfer(TransferReporter reporter = TransferReporter::NlecReporter) {

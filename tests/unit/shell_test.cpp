@@ -79,7 +79,12 @@ TEST_F(ShellTest, RoutesEveryCommand) {
         };
     };
     size_t writtenBefore = 0;
-    auto nothing = [&] { return window.calls.empty() && com1->written().size() == writtenBefore; };
+    auto asks = [&](const char* dialog) {
+        return [this, dialog, &writtenBefore] {
+            return window.calls.size() == 1 && window.calls[0].rfind(dialog, 0) == 0 &&
+                   com1->written().size() == writtenBefore;
+        };
+    };
     // COM1 as it is opened again, for the stream.
     auto reopened = std::make_shared<test::FakeDevice>();
     const std::map<int, std::function<bool()>> effects = {
@@ -109,15 +114,15 @@ TEST_F(ShellTest, RoutesEveryCommand) {
              return sent == BuildFrame(RS232_CMD_19, 1, "100000") &&
                     shell.transfers().context.active == 0;
          }},
-        // The service transfers are not part of this program yet: their
-        // commands are answered with nothing.
-        {ID_NLEC_SEND_OR_HALT, nothing},
-        {ID_NLEC_RECEIVE, nothing},
-        {ID_SEND_BITMAP, nothing},
-        {ID_RECEIVE_SETTINGS, nothing},
-        {ID_SEND_SETTINGS, nothing},
-        {ID_RECEIVE_PROGRAM, nothing},
-        {ID_SEND_PROGRAM, nothing},
+        // The service commands ask for their file (or the program's name)
+        // first; cancelled, nothing is sent.
+        {ID_NLEC_SEND_OR_HALT, asks("open dialog")},
+        {ID_NLEC_RECEIVE, asks("save dialog")},
+        {ID_SEND_BITMAP, asks("open dialog")},
+        {ID_RECEIVE_SETTINGS, asks("save dialog")},
+        {ID_SEND_SETTINGS, asks("open dialog")},
+        {ID_RECEIVE_PROGRAM, asks("text prompt")},
+        {ID_SEND_PROGRAM, asks("open dialog")},
     };
     std::string tmp = ::testing::TempDir();
     setenv("TMPDIR", tmp.c_str(), 1);

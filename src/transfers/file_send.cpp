@@ -1,0 +1,165 @@
+// A file to the unit: announced by its kind, byte sum and size, sent in
+// chunks of up to 128 bytes, confirmed by the unit's own byte sum. A bitmap
+// is first converted from its hexadecimal text into a work file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/ids.h"
+#include "transfers/bitmap_text.h"
+#include "transfers/service_transfers.h"
+#include "transfers/text_file.h"
+
+namespace orlant {
+namespace {
+
+int32_t KindOfSend(int commandId) {
+    switch (commandId) {
+    case ID_SEND_BITMAP: return FILE_KIND_BITMAP;
+    case ID_SEND_SETTINGS: return FILE_KIND_SETTINGS;
+    case ID_SEND_PROGRAM: return FILE_KIND_PROGRAM;
+    default: return FILE_KIND_BINARY;
+    }
+}
+
+}  // namespace
+
+bool ServiceTransfers::openBitmapWorkFile(const std::string& source) {
+    FileTransfer& file = s_.state.file;
+    std::FILE* text = std::fopen(source.c_str(), "rb");
+    if (text == nullptr) {
+        LogMessage(s_.log, {}, "The bitmap text %s cannot be opened.", source.c_str());
+        return false;
+    }
+    std::string all;
+    TextReader reader(text);
+    std::string piece;
+    while (reader.nextPiece(piece, 4096)) all += piece;
+    const bool readFailed = reader.failed();
+    std::fclose(text);
+    if (readFailed) {
+        LogMessage(s_.log, {}, "The bitmap text %s cannot be read.", source.c_str());
+        return false;
+    }
+    const std::vector<uint8_t> bytes = ConvertBitmapText(all);
+    // The work file lives in a private temporary place, never beside the
+    // operator's own files, so no file of theirs is ever overwritten.
+    auto work = s_.desktop.makeTempFile("bitmap.bin.");
+    if (!work) {
+        LogMessage(s_.log, {}, "No temporary file can be made for the converted bitmap.");
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), work->file) == bytes.size();
+    const bool closed = std::fclose(work->file) == 0;
+    if (!written || !closed) {
+        std::remove(work->path.c_str());
+        LogMessage(s_.log, {}, "The converted bitmap cannot be written to %s.", work->path.c_str());
+        return false;
+    }
+    file.path = work->path;
+    file.workFile = work->path;
+    LogMessage(s_.log, {}, "Bitmap %s converted into %s (%zu bytes).", source.c_str(),
+               work->path.c_str(), bytes.size());
+    return true;
+}
+
+bool ServiceTransfers::startFileSend(int commandId, const std::string& text) {
+    endRunning();
+    FileTransfer& file = s_.state.file;
+    file.kind = KindOfSend(commandId);
+    file.close();
+    file.receiving = false;
+    const auto chosen = ChooseOpenFile(s_.window, FILE_FILTER);
+    if (!chosen) return false;
+    if (file.kind == FILE_KIND_BITMAP) {
+        if (!openBitmapWorkFile(*chosen)) return false;
+    } else {
+        file.path = *chosen;
+        file.workFile.clear();
+    }
+    file.stream = std::fopen(file.path.c_str(), "rb");
+    if (file.stream == nullptr) {
+        LogMessage(s_.log, {}, "The file %s cannot be opened.", file.path.c_str());
+        if (!file.workFile.empty()) std::remove(file.workFile.c_str());
+        return false;
+    }
+    // Its sum and size, then back to the start for sending.
+    uint16_t sum = 0;
+    uint32_t size = 0;
+    uint8_t buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.stream)) > 0) {
+        for (size_t i = 0; i < n; ++i) sum = static_cast<uint16_t>(sum + buffer[i]);
+        size += static_cast<uint32_t>(n);
+    }
+    if (std::ferror(file.stream)) {
+        LogMessage(s_.log, {}, "The file %s cannot be read.", file.path.c_str());
+        file.close();
+        return false;
+    }
+    std::rewind(file.stream);
+    file.checksum = sum;
+    file.count = size;
+    s_.strip.create(size, StripRange::Full);
+    LogMessage(s_.log, {}, "%s", text.c_str());
+    BeginTransfer(s_, commandId, TransferReporter::FileReporter);
+    char begin[48];
+    std::snprintf(begin, sizeof begin, "%d,%d,%u,", static_cast<int>(file.kind),
+                  static_cast<int>(file.checksum), static_cast<unsigned>(file.count));
+    link_.sendPacket(RS232_CMD_FILE_SEND_BEGIN, begin);
+    return true;
+}
+
+void ServiceTransfers::fileNextChunk() {
+    FileTransfer& file = s_.state.file;
+    // Only a send reads its file; a receive's file is being written.
+    if (file.stream == nullptr || file.receiving) return;
+    uint8_t chunk[FILE_CHUNK_MAX];
+    const size_t n = std::fread(chunk, 1, sizeof chunk, file.stream);
+    if (n > 0) {
+        link_.sendPacket(RS232_CMD_FILE_SEND_DATA, chunk, static_cast<uint16_t>(n));
+    } else {
+        link_.sendPacket(RS232_CMD_FILE_SEND_END, "1");
+    }
+    if (n > 1) s_.strip.advance(static_cast<uint32_t>(n));
+}
+
+void ServiceTransfers::fileSendEnd(const RxPacket& packet) {
+    TransferContext& c = s_.state.context;
+    const bool match = ChecksumAnswerMatches(packet, s_.state.file.checksum);
+    if (c.active != 0) c.outcome = match ? TransferOutcome::Completed : TransferOutcome::Failed;
+    c.active = 0;
+    RestoreStopButton(s_);
+    s_.window.beep();
+    if (match) {
+        Report(s_, ReportSlot::SendComplete, "Transfer complete.");
+    } else {
+        Report(s_, ReportSlot::Failure, "Transfer error.");
+    }
+    s_.strip.destroy();
+}
+
+void ServiceTransfers::fileError(const RxPacket& packet) {
+    TransferContext& c = s_.state.context;
+    FileTransfer& file = s_.state.file;
+    file.close();
+    AppendLogLine(s_.log, FileErrorText(file.kind));
+    s_.strip.destroy();
+    if (c.active != 0) {
+        c.active = 0;
+        c.outcome = TransferOutcome::Failed;
+        link_.stopWaiting();
+        LogMessage(s_.log, {}, "%s", FileHaltText(file.kind));
+        if (file.kind == FILE_KIND_BITMAP || file.kind == FILE_KIND_SETTINGS ||
+            file.kind == FILE_KIND_PROGRAM) {
+            AppendLogLine(s_.log, std::string(reinterpret_cast<const char*>(packet.payload.data()),
+                                              static_cast<size_t>(packet.payloadCount)));
+        }
+        s_.window.beep();
+    }
+    RestoreStopButton(s_);
+    s_.window.beep();
+    Report(s_, ReportSlot::Failure, "Transfer error.");
+}
+
+}  // namespace orlant

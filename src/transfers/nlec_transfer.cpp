@@ -1,0 +1,137 @@
+// The NLEC table, both ways: sent piece by piece after its 16-bit sum, and
+// fetched line by line into a new text file.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "transfers/service_transfers.h"
+#include "transfers/text_file.h"
+
+namespace orlant {
+
+bool ServiceTransfers::startNlecSend(int commandId) {
+    endRunning();
+    NlecTransfer& nlec = s_.state.nlec;
+    nlec.close();
+    const auto chosen = ChooseOpenFile(s_.window, NLEC_FILTER);
+    if (!chosen) return false;
+    nlec.path = *chosen;
+    nlec.stream = std::fopen(nlec.path.c_str(), "rb");
+    if (nlec.stream == nullptr) {
+        LogMessage(s_.log, {}, "The NLEC file %s cannot be opened.", nlec.path.c_str());
+        return false;
+    }
+    NlecSums sums;
+    TextReader text(nlec.stream);
+    std::string piece;
+    while (text.nextPiece(piece, NLEC_PIECE_MAX)) AddNlecPiece(sums, piece);
+    if (text.failed()) {
+        LogMessage(s_.log, {}, "The NLEC file %s cannot be read.", nlec.path.c_str());
+        nlec.close();
+        return false;
+    }
+    std::rewind(nlec.stream);
+    nlec.checksum = sums.checksum;
+    nlec.count = sums.count;
+    s_.strip.create(nlec.count, StripRange::Short);
+    BeginTransfer(s_, commandId, TransferReporter::NlecReporter);
+    LogMessage(s_.log, {}, "Sending NLEC...");
+    link_.sendPacket(RS232_CMD_NLEC_SEND_BEGIN, std::to_string(nlec.checksum));
+    return true;
+}
+
+void ServiceTransfers::nlecNextPiece() {
+    NlecTransfer& nlec = s_.state.nlec;
+    if (nlec.stream == nullptr) return;
+    TextReader text(nlec.stream);
+    std::string piece;
+    while (text.nextPiece(piece, NLEC_PIECE_MAX)) {
+        // The unit counts a piece up to its first zero byte. One that starts
+        // with a zero byte counts nothing and is not sent: a frame of length
+        // 0 would make the unit take the next frame's first byte for it.
+        const size_t n = std::min(piece.size(), piece.find('\0'));
+        if (n == 0) continue;
+        link_.sendPacket(RS232_CMD_NLEC_SEND_LINE, reinterpret_cast<const uint8_t*>(piece.data()),
+                         static_cast<uint16_t>(n));
+        s_.strip.advance(static_cast<uint32_t>(n));
+        return;
+    }
+    link_.sendPacket(RS232_CMD_NLEC_SEND_END, "1");
+    nlec.close();
+}
+
+void ServiceTransfers::nlecSendEnd(const RxPacket& packet) {
+    const bool match = ChecksumAnswerMatches(packet, s_.state.nlec.checksum);
+    char text[64];
+    if (match) {
+        std::snprintf(text, sizeof text, "NLEC Transfer completed in %d seconds.",
+                      static_cast<int>(ElapsedSeconds(s_)));
+    } else {
+        std::snprintf(text, sizeof text, "Nlec Checksum Failure.");
+    }
+    finishWithBox(match ? TransferOutcome::Completed : TransferOutcome::Failed, text);
+}
+
+void ServiceTransfers::nlecError() {
+    s_.state.nlec.close();
+    AppendLogLine(s_.log, "NLEC Transfer error.");
+    s_.strip.destroy();
+    // As if "Send NLEC" were pressed while the transfer runs: the halt.
+    // With nothing running there is nothing to halt; the unit's error must
+    // not start a new send (and its file dialog) instead.
+    if (s_.state.context.active != 0) {
+        haltNlecTransfer();
+        s_.state.context.outcome = TransferOutcome::Failed;
+    }
+}
+
+bool ServiceTransfers::startNlecReceive(int commandId) {
+    endRunning();
+    NlecTransfer& nlec = s_.state.nlec;
+    nlec.close();
+    const auto chosen = ChooseSaveFile(s_.window, NLEC_FILTER);
+    if (!chosen) return false;
+    nlec.path = *chosen;
+    nlec.stream = std::fopen(nlec.path.c_str(), "wb");
+    if (nlec.stream == nullptr) {
+        LogMessage(s_.log, {}, "The NLEC file %s cannot be created.", nlec.path.c_str());
+        return false;
+    }
+    BeginTransfer(s_, commandId, TransferReporter::NlecReporter);
+    LogMessage(s_.log, {}, "Getting NLEC...");
+    link_.sendPacket(RS232_CMD_NLEC_GET_BEGIN, "1");
+    return true;
+}
+
+void ServiceTransfers::nlecLineCount(const RxPacket& packet) {
+    // Only a fetch that still runs wants the lines.
+    if (s_.state.nlec.stream == nullptr) return;
+    const int32_t lines = ReadDecimal(packet.payload.data(), static_cast<size_t>(packet.payloadCount));
+    s_.strip.create(static_cast<uint32_t>(lines), StripRange::Short);
+    link_.sendPacket(RS232_CMD_NLEC_GET_LINE, "1");
+}
+
+void ServiceTransfers::nlecLine(const RxPacket& packet, bool last) {
+    NlecTransfer& nlec = s_.state.nlec;
+    if (nlec.stream == nullptr) return;
+    const char* text = reinterpret_cast<const char*>(packet.payload.data());
+    const size_t count = static_cast<size_t>(packet.payloadCount);
+    std::string line(text, std::min(count, std::string(text, count).find('\0')));
+    line.push_back('\n');
+    if (!WriteText(nlec.stream, line.data(), line.size()) || std::fflush(nlec.stream) != 0) {
+        writeFailed(nlec.path);
+        return;
+    }
+    if (!last) {
+        link_.sendPacket(RS232_CMD_NLEC_GET_LINE, "1");
+        s_.strip.advance(1);
+        return;
+    }
+    nlec.close();
+    char done[64];
+    std::snprintf(done, sizeof done, "NLEC Transfer completed in %d seconds.",
+                  static_cast<int>(ElapsedSeconds(s_)));
+    finishWithBox(TransferOutcome::Completed, done);
+}
+
+}  // namespace orlant

@@ -1,0 +1,145 @@
+#include "transfers/service_transfers.h"
+
+#include <algorithm>
+
+#include "platform/ids.h"
+
+namespace orlant {
+
+ServiceTransfers::ServiceTransfers(TransferServices services, PacketLink& link,
+                                   Dispatcher& dispatcher)
+    : s_(services), link_(link) {
+    auto on = [&dispatcher](uint16_t code, Dispatcher::Handler handler) {
+        dispatcher.handle(code, std::move(handler));
+    };
+    on(RS232_CMD_NLEC_SEND_BEGIN, [this](const RxPacket&) { nlecNextPiece(); });
+    on(RS232_CMD_NLEC_SEND_LINE, [this](const RxPacket&) { nlecNextPiece(); });
+    on(RS232_CMD_NLEC_SEND_END, [this](const RxPacket& p) { nlecSendEnd(p); });
+    on(RS232_CMD_NLEC_SEND_ERROR, [this](const RxPacket&) { nlecError(); });
+    on(RS232_CMD_NLEC_GET_BEGIN, [this](const RxPacket& p) { nlecLineCount(p); });
+    on(RS232_CMD_NLEC_GET_LINE, [this](const RxPacket& p) { nlecLine(p, false); });
+    on(RS232_CMD_NLEC_GET_END, [this](const RxPacket& p) { nlecLine(p, true); });
+    on(RS232_CMD_FILE_SEND_BEGIN, [this](const RxPacket&) { fileNextChunk(); });
+    on(RS232_CMD_FILE_SEND_DATA, [this](const RxPacket&) { fileNextChunk(); });
+    on(RS232_CMD_FILE_SEND_END, [this](const RxPacket& p) { fileSendEnd(p); });
+    on(RS232_CMD_FILE_SEND_ERROR, [this](const RxPacket& p) { fileError(p); });
+    on(RS232_CMD_FILE_GET_BEGIN, [this](const RxPacket& p) { fileSize(p); });
+    on(RS232_CMD_FILE_GET_DATA, [this](const RxPacket& p) { fileData(p); });
+    on(RS232_CMD_FILE_GET_END, [this](const RxPacket&) { fileEnd(); });
+}
+
+void ServiceTransfers::command(int id) {
+    const TransferContext& c = s_.state.context;
+    if (id == ID_NLEC_SEND_OR_HALT) {
+        if (c.active != 0) {
+            haltNlecTransfer();
+        } else {
+            startNlecSend(id);
+        }
+        return;
+    }
+    if (c.active != 0 && c.stopButton == id) {
+        stopTransfer();
+        return;
+    }
+    switch (id) {
+    case ID_NLEC_RECEIVE: startNlecReceive(id); break;
+    case ID_SEND_BITMAP: startFileSend(id, "Sending Bitmap File..."); break;
+    case ID_SEND_SETTINGS: startFileSend(id, "Sending Settings..."); break;
+    case ID_SEND_PROGRAM: startFileSend(id, "Sending Program File..."); break;
+    case ID_RECEIVE_SETTINGS: startFileReceive(id); break;
+    case ID_RECEIVE_PROGRAM: {
+        const auto name = s_.window.textPrompt("Program", "Name of the program on the unit:");
+        if (!name || name->empty()) return;
+        startFileReceive(id, name->substr(0, PROGRAM_NAME_MAX));
+        break;
+    }
+    default: break;
+    }
+}
+
+void AddNlecPiece(NlecSums& sums, const std::string& piece) {
+    const size_t n = std::min(piece.size(), piece.find('\0'));
+    for (size_t i = 0; i < n; ++i) {
+        sums.checksum = static_cast<uint16_t>(sums.checksum + static_cast<uint8_t>(piece[i]));
+    }
+    sums.count += static_cast<uint32_t>(n);
+}
+
+bool ChecksumAnswerMatches(const RxPacket& packet, uint16_t sum) {
+    if (packet.length >= 128) return false;
+    const size_t n = std::min<size_t>(packet.length, static_cast<size_t>(packet.payloadCount));
+    return static_cast<uint16_t>(ReadDecimal(packet.payload.data(), n)) == sum;
+}
+
+void ServiceTransfers::finish(TransferOutcome outcome) {
+    TransferContext& c = s_.state.context;
+    c.active = 0;
+    c.outcome = outcome;
+    s_.strip.destroy();
+    RestoreStopButton(s_);
+}
+
+void ServiceTransfers::finishWithBox(TransferOutcome outcome, const std::string& text) {
+    TransferContext& c = s_.state.context;
+    if (c.active != 0) c.outcome = outcome;
+    c.active = 0;
+    AppendLogLine(s_.log, text);
+    s_.strip.destroy();
+    RestoreStopButton(s_);
+    s_.window.beep();
+    s_.window.messageBox(text, c.caption, BoxButtons::Ok, BoxIcon::None, true);
+}
+
+void ServiceTransfers::stopTransfer() {
+    TransferContext& c = s_.state.context;
+    if (c.active == 0) return;
+    const bool nlec = c.reporter == TransferReporter::NlecReporter;
+    if (nlec) {
+        s_.state.nlec.close();
+        LogMessage(s_.log, {}, "Nlec transfer halted.");
+    } else {
+        // What was received so far stays on disk; a bitmap's work file goes.
+        s_.state.file.close();
+        LogMessage(s_.log, {}, "%s", FileHaltText(s_.state.file.kind));
+    }
+    link_.stopWaiting();
+    finish(TransferOutcome::Halted);
+    s_.window.beep();
+}
+
+void ServiceTransfers::endRunning() {
+    if (s_.state.context.active != 0) stopTransfer();
+}
+
+void ServiceTransfers::haltNlecTransfer() {
+    TransferContext& c = s_.state.context;
+    s_.state.nlec.close();
+    // A file transfer ends too: its file is closed, so no late frame of the
+    // unit is written into it or answered.
+    const bool fileRunning = c.active != 0 && c.reporter == TransferReporter::FileReporter;
+    if (fileRunning) s_.state.file.close();
+    if (c.active != 0) c.outcome = TransferOutcome::Halted;
+    c.active = 0;
+    link_.stopWaiting();
+    s_.controls.setText(ID_NLEC_SEND_OR_HALT, "Send NLEC");
+    s_.controls.setText(ID_NLEC_RECEIVE, "Get NLEC");
+    if (fileRunning) RestoreStopButton(s_);
+    LogMessage(s_.log, {}, "Nlec transfer halted.");
+    s_.window.beep();
+    s_.strip.destroy();
+}
+
+void ServiceTransfers::writeFailed(const std::string& path) {
+    s_.state.nlec.close();
+    s_.state.file.close();
+    link_.stopWaiting();
+    finish(TransferOutcome::Failed);
+    s_.window.beep();
+    const std::string text =
+        "The file " + path + " cannot be written (is the disk full?). The transfer is stopped.";
+    LogMessage(s_.log, {}, "%s", text.c_str());
+    s_.window.messageBox(text, s_.state.context.caption, BoxButtons::Ok, BoxIcon::Error, true);
+}
+
+}  // namespace orlant

@@ -1,0 +1,102 @@
+// The service transfers: the NLEC table both ways, a file (bitmap,
+// settings, program) to the unit, and the settings or a program from it.
+// Each is stop-and-wait: every frame of the unit brings the next frame of
+// the program, through the handlers this object gives the dispatcher.
+//
+// Principles of operation:
+// - One transfer runs at a time. Its button reads "Stop Transfer" while it
+//   runs, and pressing it ends the transfer: the file is closed (what was
+//   received so far is kept), nothing more is sent or answered, the
+//   kind's halt line is logged. "Send NLEC" pressed during any transfer
+//   halts it the same way. Starting another transfer ends the running one
+//   first.
+// - Frames of a transfer that is no longer running (a late answer after a
+//   stop) change nothing: a step that needs the transfer's file does
+//   nothing without it.
+// - The NLEC table and the settings are texts; bitmaps are converted from
+//   their hexadecimal text into a work file in a private temporary
+//   directory, sent, and deleted when the send's file is closed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/frame_receiver.h"
+#include "transfers/dispatcher.h"
+#include "transfers/packet_link.h"
+#include "transfers/transfer_context.h"
+
+namespace orlant {
+
+// Pieces of the NLEC text: a line buffer of 512 characters.
+constexpr size_t NLEC_PIECE_MAX = 511;
+// Bytes of a file in one frame.
+constexpr size_t FILE_CHUNK_MAX = 128;
+// The longest program name the unit is asked for.
+constexpr size_t PROGRAM_NAME_MAX = 254;
+
+class ServiceTransfers {
+public:
+    ServiceTransfers(TransferServices services, PacketLink& link, Dispatcher& dispatcher);
+
+    // A service panel button: starts its transfer, or, reading "Stop
+    // Transfer", stops it; "Send NLEC" halts any transfer that runs. The
+    // program's name for "Get Program" is asked first.
+    void command(int id);
+
+    // The transfers themselves. Each returns whether a first frame was sent.
+    bool startNlecSend(int commandId);
+    bool startNlecReceive(int commandId);
+    bool startFileSend(int commandId, const std::string& text);
+    bool startFileReceive(int commandId, const std::string& programName = {});
+    // Command 1004 while a transfer runs: ends it, whatever it is.
+    void haltNlecTransfer();
+    // The running transfer's own button, reading "Stop Transfer".
+    void stopTransfer();
+
+    TransferState& state() { return s_.state; }
+
+private:
+    // NLEC: codes 5 and 6, 7, 8, 16, 17, 18.
+    void nlecNextPiece();
+    void nlecSendEnd(const RxPacket& packet);
+    void nlecError();
+    void nlecLineCount(const RxPacket& packet);
+    void nlecLine(const RxPacket& packet, bool last);
+    // File send: codes 10 and 11, 12, 13.
+    void fileNextChunk();
+    void fileSendEnd(const RxPacket& packet);
+    void fileError(const RxPacket& packet);
+    // File receive: codes 20, 21, 22.
+    void fileSize(const RxPacket& packet);
+    void fileData(const RxPacket& packet);
+    void fileEnd();
+
+    // A transfer ends: no longer active, the strip gone, the caption back.
+    void finish(TransferOutcome outcome);
+    // The NLEC end: `text` logged, the strip gone, the caption back, a beep
+    // and a box. A late answer after a stop still shows the unit's verdict.
+    void finishWithBox(TransferOutcome outcome, const std::string& text);
+    // Ends the running transfer, if any, before another starts.
+    void endRunning();
+    // The unit's file could not be written: the transfer ends as failed.
+    void writeFailed(const std::string& path);
+    bool openBitmapWorkFile(const std::string& source);
+
+    TransferServices s_;
+    PacketLink& link_;
+};
+
+// The 16-bit sum and the count of the characters of NLEC pieces, as the
+// unit adds them up: a piece counts up to its first zero byte.
+struct NlecSums {
+    uint16_t checksum = 0;
+    uint32_t count = 0;
+};
+void AddNlecPiece(NlecSums& sums, const std::string& piece);
+
+// Whether the unit's decimal answer (taken only below 128 characters)
+// matches `sum` in its low 16 bits.
+bool ChecksumAnswerMatches(const RxPacket& packet, uint16_t sum);
+
+}  // namespace orlant
