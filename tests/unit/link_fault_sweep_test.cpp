@@ -7,57 +7,24 @@
 // sooner.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "platform/ids.h"
-#include "sim/sim_readout.h"
-#include "sim/sim_serial.h"
 #include "sim/unit_files.h"
-#include "support/scaled_clock.h"
-#include "support/shell_fixture.h"
+#include "support/sim_shell.h"
 
 namespace orlant {
 namespace {
 
-using namespace std::chrono_literals;
 
-class LinkFaultSweep : public ::testing::Test {
+class LinkFaultSweep : public test::SimShellFixture {
 protected:
     LinkFaultSweep() {
-        shell = std::make_unique<Shell>(Services{window, clock, desktop, ports, settings, resources});
-        window.attach(shell.get());
-        shell->start();
-        window.pump();
-        readout->setPower(true);
-        EXPECT_TRUE(runUntil([&] { return readout->view().state == sim::UnitState::Normal; }));
         shell->dispatcher().handle(RS232_CMD_NLEC_GET_BEGIN, [this](const RxPacket& p) {
             answers.emplace_back(reinterpret_cast<const char*>(p.payload.data()),
                                  static_cast<size_t>(p.payloadCount));
         });
-        TransferServices s{window,         shell->log(),       shell->controls(), clock,
-                           shell->strip(), shell->transfers(), desktop};
+        TransferServices s = transferServices();
         BeginTransfer(s, ID_NLEC_RECEIVE, TransferReporter::NlecReporter);
-    }
-    ~LinkFaultSweep() override {
-        window.close();
-        shell->teardown();
-    }
-    // Pumps the window and gives it its 100 ms ticks (in the program's
-    // time) until `done()` holds; false after ten real seconds.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + 10s;
-        uint32_t lastTick = clock.tickMs();
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            window.pump();
-            if (clock.tickMs() - lastTick >= TICK_MS) {
-                lastTick = clock.tickMs();
-                window.tick();
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
     }
     // Sends the first frame of an NLEC fetch and waits for its answer, the
     // number of table lines, then lets another second of the program's time
@@ -75,14 +42,6 @@ protected:
         EXPECT_GE(shell->transfers().context.retryCount, retriesBefore + 1) << "no resend";
     }
 
-    test::ScaledClock clock{10};
-    std::shared_ptr<sim::SimulatedReadout> readout = std::make_shared<sim::SimulatedReadout>(clock);
-    sim::SimSerialPorts ports{readout};
-    test::FakeWindow window;
-    test::RecordingDesktop desktop;
-    test::MemorySettings settings;
-    test::MemoryResources resources;
-    std::unique_ptr<Shell> shell;
     std::vector<std::string> answers;
     const std::string expectedCount =
         std::to_string(sim::NlecLines(readout->files().nlec, FRAME_PAYLOAD_MAX).size());

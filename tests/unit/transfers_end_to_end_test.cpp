@@ -1,0 +1,173 @@
+// Every service transfer, both ways, against the simulated readout over its
+// simulated line at 38 400 baud (sped up): files come back byte for byte,
+// the unit's refusals end in the kind's failure, and a line that damages
+// and loses bytes never leaves a transfer hanging.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/ids.h"
+#include "sim/unit_files.h"
+#include "support/sim_shell.h"
+
+namespace orlant {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+class TransfersEndToEnd : public test::SimShellFixture {
+protected:
+    TransfersEndToEnd() : SimShellFixture(20) {
+        dir = ::testing::TempDir() + "e2e-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        EXPECT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+    }
+    ~TransfersEndToEnd() override {
+        [[maybe_unused]] int ignored = std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    // Presses a service button with its file (and the program's name) and
+    // waits for the transfer's end; returns how it ended.
+    TransferOutcome run(int id, const std::string& path, const std::string& name = {},
+                        int realSeconds = 20) {
+        window.fileAnswers.push_back(path);
+        if (id == ID_RECEIVE_PROGRAM) window.textAnswers.push_back(name);
+        window.boxes.clear();
+        shell->onCommand(id);
+        const TransferContext& c = shell->transfers().context;
+        EXPECT_TRUE(runUntil([&] { return c.active == 0; }, realSeconds)) << "a hang";
+        return c.outcome;
+    }
+    std::string lastBox() { return window.boxes.empty() ? "" : window.boxes.back().text; }
+
+    std::string dir;
+};
+
+TEST_F(TransfersEndToEnd, SettingsAndProgramsRoundTripByteForByte) {
+    for (size_t size : {0u, 1u, 128u, 129u, 300u, 65536u}) {
+        SCOPED_TRACE(size);
+        const std::string bytes = RandomBytes(size, static_cast<unsigned>(size));
+        WriteFile(dir + "out.bin", bytes);
+        ASSERT_EQ(run(ID_SEND_SETTINGS, dir + "out.bin"), TransferOutcome::Completed);
+        EXPECT_EQ(lastBox(), "Transfer of settings sucessfully completed.");
+        ASSERT_EQ(run(ID_RECEIVE_SETTINGS, dir + "back.bin"), TransferOutcome::Completed);
+        EXPECT_EQ(lastBox(), "Transfer of settings sucessfully completed.");
+        EXPECT_EQ(ReadFile(dir + "back.bin"), bytes);
+    }
+    // A program is kept under the name on its first line.
+    const std::string program = "MYPROG\nG0 X1\n" + RandomBytes(200, 7);
+    WriteFile(dir + "prog.bin", program);
+    ASSERT_EQ(run(ID_SEND_PROGRAM, dir + "prog.bin"), TransferOutcome::Completed);
+    ASSERT_EQ(run(ID_RECEIVE_PROGRAM, dir + "prog.back", "MYPROG"), TransferOutcome::Completed);
+    EXPECT_EQ(lastBox(), "Transfer of program sucessfully completed.");
+    EXPECT_EQ(ReadFile(dir + "prog.back"), program);
+}
+
+TEST_F(TransfersEndToEnd, NlecTablesRoundTripWithCrLfLineEnds) {
+    std::string big;
+    for (int i = 0; big.size() <= 70000; ++i) big += "line " + std::to_string(i) + " 0.125 1.5\r\n";
+    struct Case {
+        const char* name;
+        std::string sent;
+        std::string fetched;
+    };
+    const Case cases[] = {
+        {"CR LF lines", "1 0.5\r\n2 0.75\r\n", "1 0.5\r\n2 0.75\r\n"},
+        {"a last line without its line end", "a\r\nb", "a\r\nb\r\n"},
+        {"more than 65535 characters", big, big},
+        // The unit hands lines out 512 characters at a time.
+        {"a 600-character line", std::string(600, '7') + "\r\n",
+         std::string(512, '7') + "\r\n" + std::string(88, '7') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(dir + "t.txt", c.sent);
+        ASSERT_EQ(run(ID_NLEC_SEND_OR_HALT, dir + "t.txt", {}, 60), TransferOutcome::Completed);
+        EXPECT_EQ(lastBox().rfind("NLEC Transfer completed in ", 0), 0u) << lastBox();
+        ASSERT_EQ(run(ID_NLEC_RECEIVE, dir + "back.txt", {}, 60), TransferOutcome::Completed);
+        EXPECT_EQ(ReadFile(dir + "back.txt"), c.fetched);
+    }
+}
+
+TEST_F(TransfersEndToEnd, TheUnitsRefusalsEndInTheKindsFailure) {
+    WriteFile(dir + "s.bin", "settings");
+    readout->setPeerFaults(sim::PeerFaults{"Storage full", true});
+    EXPECT_EQ(run(ID_SEND_SETTINGS, dir + "s.bin"), TransferOutcome::Failed);
+    EXPECT_EQ(lastBox(), "Settings transfer failure.");
+    EXPECT_TRUE(logHas("Storage full"));
+    EXPECT_EQ(run(ID_NLEC_SEND_OR_HALT, dir + "s.bin"), TransferOutcome::Failed);
+    EXPECT_TRUE(logHas("NLEC Transfer error."));
+    readout->setPeerFaults({});
+    EXPECT_EQ(run(ID_RECEIVE_PROGRAM, dir + "p.bin", "NOSUCH"), TransferOutcome::Failed);
+    EXPECT_EQ(lastBox(), "Program transfer failure.");
+}
+
+TEST_F(TransfersEndToEnd, ASilentUnitEndsTheTransferAtTheRetryLimit) {
+    sim::FaultSettings silent;
+    silent.silent = true;
+    readout->setFaults(silent);
+    EXPECT_EQ(run(ID_RECEIVE_SETTINGS, dir + "s.bin"), TransferOutcome::RetryLimit);
+    EXPECT_EQ(lastBox(), "Binary Test transfer failure. Retry count exceeded.");
+    EXPECT_EQ(shell->transfers().context.retryCount, 6);
+}
+
+// A line that damages one byte in a hundred and loses one in two hundred,
+// both ways: every transfer ends, each either whole or with its kind's
+// failure, none hanging.
+TEST_F(TransfersEndToEnd, ANoisyLineNeverLeavesATransferHanging) {
+    sim::FaultSettings noisy;
+    noisy.toUnit = {200, 100};
+    noisy.fromUnit = {200, 100};
+    readout->setFaults(noisy);
+    WriteFile(dir + "out.bin", RandomBytes(1000, 3));
+    WriteFile(dir + "t.txt", "1 0.5\r\n2 0.75\r\n3 1.0\r\n");
+    // Each end is either whole or reported; 128-byte chunks rarely pass
+    // such a line, short frames mostly do.
+    int completed = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        for (int id : {ID_SEND_SETTINGS, ID_RECEIVE_SETTINGS, ID_NLEC_SEND_OR_HALT, ID_NLEC_RECEIVE}) {
+            const std::string path = dir + (id == ID_SEND_SETTINGS ? "out.bin"
+                                            : id == ID_RECEIVE_SETTINGS ? "back.bin"
+                                            : id == ID_NLEC_SEND_OR_HALT ? "t.txt" : "back.txt");
+            const TransferOutcome outcome = run(id, path);
+            ASSERT_NE(outcome, TransferOutcome::Running);
+            if (outcome != TransferOutcome::Completed) {
+                EXPECT_FALSE(window.boxes.empty()) << "a failure is reported";
+                continue;
+            }
+            ++completed;
+            if (id == ID_RECEIVE_SETTINGS) {
+                const sim::FileBytes& kept = readout->files().settings;
+                EXPECT_EQ(ReadFile(path), std::string(kept.begin(), kept.end()));
+            } else if (id == ID_NLEC_RECEIVE) {
+                std::string table;  // the unit's table as the file has it
+                for (char c : readout->files().nlec) table += c == '\n' ? std::string("\r\n") : std::string(1, c);
+                EXPECT_EQ(ReadFile(path), table);
+            }
+        }
+    }
+    EXPECT_GT(completed, 0) << "resends get short frames through";
+}
+
+}  // namespace
+}  // namespace orlant
