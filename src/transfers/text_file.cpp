@@ -2,21 +2,23 @@
 
 namespace orlant {
 
+// Keeps no state of its own between calls (the stream holds it), so a
+// reader made afresh for each piece goes on where the last one stopped.
 int TextReader::next() {
-    if (ended_) return EOF;
-    int c = pending_ != EOF ? pending_ : std::fgetc(file_);
-    pending_ = EOF;
+    const int c = std::fgetc(file_);
+    if (c == EOF) {
+        if (std::ferror(file_)) failed_ = true;
+        return EOF;
+    }
+    if (c == TEXT_END) {
+        // Put back: the text stays ended for every later read.
+        std::ungetc(c, file_);
+        return EOF;
+    }
     if (c == '\r') {
         const int after = std::fgetc(file_);
         if (after == '\n') return '\n';
-        pending_ = after;  // a lone CR stays a CR
-    }
-    if (c == EOF) {
-        if (std::ferror(file_)) failed_ = true;
-        ended_ = true;
-    } else if (c == TEXT_END) {
-        ended_ = true;
-        return EOF;
+        if (after != EOF) std::ungetc(after, file_);  // a lone CR stays a CR
     }
     return c;
 }
@@ -34,8 +36,6 @@ bool TextReader::nextPiece(std::string& piece, size_t max) {
 
 void TextReader::rewind() {
     std::rewind(file_);
-    pending_ = EOF;
-    ended_ = false;
     failed_ = false;
 }
 

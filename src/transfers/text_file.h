@@ -27,8 +27,6 @@ public:
 private:
     int next();  // the next character as text, or EOF
     std::FILE* file_;
-    int pending_ = EOF;  // a character read ahead after a CR
-    bool ended_ = false;
     bool failed_ = false;
 };
 

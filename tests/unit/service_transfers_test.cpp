@@ -373,6 +373,8 @@ TEST(TextFile, CrLfReadsAsLfAndCtrlZEndsTheText) {
         {"ab\r\ncd\r\n", {"ab\n", "cd\n"}},
         {"a\rb\n", {"a\rb\n"}},                      // a lone CR stays
         {"abcdefg\n", {"abcd", "efg\n"}},            // a long line in pieces
+        {"abc\rd\n", {"abc\r", "d\n"}},              // a CR at a piece's end
+        {std::string("abcd\x1A" "ef", 7), {"abcd"}},  // Ctrl-Z after a full piece
         {std::string("ab\x1A" "cd", 5), {"ab"}},     // Ctrl-Z ends the text
         {"x\r", {"x\r"}},
         {"", {}},
@@ -382,10 +384,10 @@ TEST(TextFile, CrLfReadsAsLfAndCtrlZEndsTheText) {
         ASSERT_NE(f, nullptr);
         std::fwrite(c.disk.data(), 1, c.disk.size(), f);
         std::rewind(f);
-        TextReader reader(f);
+        // A reader made afresh for each piece goes on where the last stopped.
         std::vector<std::string> pieces;
         std::string piece;
-        while (reader.nextPiece(piece, 4)) pieces.push_back(piece);
+        while (TextReader(f).nextPiece(piece, 4)) pieces.push_back(piece);
         EXPECT_EQ(pieces, c.pieces) << c.disk;
         std::fclose(f);
     }
