@@ -4,6 +4,7 @@
 // shows the line settings the kernel kept.
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -384,6 +385,41 @@ TEST_F(TermiosPortTest, ModemLinesOfAPseudoTerminalAreUnreadable) {
     EXPECT_EQ(device->modemStatus(), ModemStatus::Unreadable);
     pty.send({'x'});
     EXPECT_EQ(device->waitReceived().kind, WaitOutcome::Received);
+}
+
+TEST_F(TermiosPortTest, APortThatRefusesLowLatencyOpensAndCarriesBytesAllTheSame) {
+    // The back end asks every port for low latency after setting the line
+    // up; a pseudo-terminal, like many UART drivers, has no such setting.
+    serial_struct serial{};
+    if (ioctl(pty.observer, TIOCGSERIAL, &serial) == 0) {
+        GTEST_SKIP() << "this kernel's pseudo-terminals take TIOCGSERIAL";
+    }
+    const int refusal = errno;
+    EXPECT_TRUE(refusal == ENOTTY || refusal == EINVAL) << systemErrorText(refusal);
+
+    // The open as the program makes it: purge, line settings, DTR and RTS.
+    OpenResult opened;
+    auto device = OpenPort(*ports, 1, FRAME_BAUD, 8, PARITY_ODD, STOPBITS_ONE, 0, opened);
+    ASSERT_TRUE(device) << opened.error.text();
+    EXPECT_FALSE(opened.error.isError()) << opened.error.text();
+    EXPECT_FALSE(device->configure(kProgramLine).isError());
+    const termios t = pty.line();
+    EXPECT_EQ(cfgetospeed(&t), B38400);
+    EXPECT_EQ(t.c_cflag & PARODD, tcflag_t{PARODD});
+
+    // Neither direction counts the port as lost or stalled.
+    const std::vector<uint8_t> out = pattern(138);
+    const IoCount written = device->write(out.data(), out.size());
+    EXPECT_EQ(written.count, out.size()) << written.error.text();
+    EXPECT_FALSE(device->drain().isError());
+    EXPECT_EQ(pty.receive(out.size()), out);
+    const std::vector<uint8_t> in = pattern(11);
+    pty.send(in);
+    ASSERT_EQ(device->waitReceived().kind, WaitOutcome::Received);
+    ASSERT_TRUE(pty.awaitQueued(static_cast<int>(in.size())));
+    std::vector<uint8_t> got(in.size());
+    ASSERT_EQ(device->readQueued(got.data(), 511), in.size());
+    EXPECT_EQ(got, in);
 }
 
 // --- waiting ----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/posix/termios_device.h"
 
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -56,6 +57,23 @@ void signal(int eventFd) {
     [[maybe_unused]] ssize_t ignored = ::write(eventFd, &one, sizeof one);
 }
 
+// A USB serial adapter hands a short run of received bytes over only when
+// its latency timer runs out (16 ms on FTDI chips), unless the port asks for
+// low latency. Every answer of the unit would wait for it, and stop-and-wait
+// cannot hide the wait: a file chunk's exchange takes 43 ms of line time at
+// 38400 baud, so 16 ms more is a quarter of the speed. Drivers that do not
+// take the request (a pseudo-terminal, many others: ENOTTY, EINVAL, EPERM)
+// leave the port as it was, and it works as before.
+void requestLowLatency(int fd) {
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+    if ((serial.flags & ASYNC_LOW_LATENCY) != 0) return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    // Only the flag changes, which no privilege guards; a refusal changes
+    // nothing.
+    (void)ioctl(fd, TIOCSSERIAL, &serial);
+}
+
 WaitOutcome outcome(WaitOutcome::Kind kind, SysError error = {}) {
     WaitOutcome result;
     result.kind = kind;
@@ -110,6 +128,7 @@ SysError TermiosDevice::configure(const LineSettings& wanted) {
         t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB)) | CS8;
     }
     if (tcsetattr(use.fd, TCSANOW, &t) != 0) return lastPosixError();
+    requestLowLatency(use.fd);
     std::lock_guard lock(settingsLock_);
     settings_ = wanted;
     return {};

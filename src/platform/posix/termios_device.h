@@ -20,6 +20,10 @@
 //   pseudo-terminal closed) shows up as POLLHUP/POLLERR or as EIO, ENXIO or
 //   ENODEV (Gone). waitReceived() reports that once as Lost; later waits then
 //   watch only wake() and close(), so a receive loop never spins on it.
+// - configure() also asks the driver for low latency (ASYNC_LOW_LATENCY):
+//   a USB adapter then hands each answer of the unit over at once instead
+//   of holding it for its latency timer. A driver that refuses (a
+//   pseudo-terminal, many others) leaves the port as it was; no error.
 #pragma once
 
 #include <atomic>
