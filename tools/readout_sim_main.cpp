@@ -477,9 +477,10 @@ int main(int argc, char** argv) {
         // With a full line the program's bytes wait in the pty until the line
         // has room; the baud it sets is read again at least this often.
         constexpr uint32_t MAX_WAIT_MS = 200;
-        const uint32_t waitMs = next ? time.realMsUntil(*next, MAX_WAIT_MS) : MAX_WAIT_MS;
-        const timespec timeout{static_cast<time_t>(waitMs / 1000),
-                               static_cast<long>(waitMs % 1000) * 1000000L};
+        const uint64_t waitUs = next ? time.realUsUntil(*next, uint64_t{MAX_WAIT_MS} * 1000)
+                                     : uint64_t{MAX_WAIT_MS} * 1000;
+        const timespec timeout{static_cast<time_t>(waitUs / 1000000),
+                               static_cast<long>(waitUs % 1000000) * 1000L};
         if (ppoll(fds, stdinOpen ? 2 : 1, &timeout, &runMask) < 0) {
             if (errno == EINTR) continue;
             fail("ppoll");

@@ -20,6 +20,15 @@ public:
                  const std::function<bool()>& done) override {
         return wake.wait_for(lock, std::chrono::milliseconds(ms), done);
     }
+    uint64_t nowUs() override {
+        auto now = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    }
+    bool waitForUs(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, uint64_t us,
+                   const std::function<bool()>& done) override {
+        return wake.wait_for(lock, std::chrono::microseconds(us), done);
+    }
 };
 }  // namespace
 

@@ -20,6 +20,15 @@ public:
     // notifies `wake` while holding `lock`'s mutex. Returns done().
     virtual bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                          uint32_t ms, const std::function<bool()>& done) = 0;
+    // Microseconds since some start, for what must not round to whole
+    // milliseconds (a simulated line's pacing). By default the tick's
+    // resolution: it then wraps with the tick, at 2^32 ms.
+    virtual uint64_t nowUs() { return uint64_t{tickMs()} * 1000; }
+    // waitFor() to the microsecond.
+    virtual bool waitForUs(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                           uint64_t us, const std::function<bool()>& done) {
+        return waitFor(lock, wake, static_cast<uint32_t>((us + 999) / 1000), done);
+    }
 };
 
 // The real clock of the machine.

@@ -57,7 +57,8 @@ bool SimulatedReadout::awaitLocked(std::unique_lock<std::mutex>& hold, const Sim
             changed_.wait(hold, changed);
             continue;
         }
-        time_.clock().waitFor(hold, changed_, time_.realMsUntil(*until, MAX_NAP_MS), changed);
+        time_.clock().waitForUs(hold, changed_, time_.realUsUntil(*until, uint64_t{MAX_NAP_MS} * 1000),
+                                changed);
     }
 }
 

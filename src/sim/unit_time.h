@@ -1,5 +1,7 @@
-// The simulated unit's time: a Clock's milliseconds since the start, run
-// `scale` times faster (1 = real time), in microseconds that never wrap.
+// The simulated unit's time: a Clock's microseconds since the start, run
+// `scale` times faster (1 = real time), never wrapping. Whole milliseconds
+// would not do: a stop-and-wait exchange at 38 400 baud takes 42.7 ms of
+// line time, and rounding it up to 43 would slow the line by 0.7 %.
 #pragma once
 
 #include <algorithm>
@@ -13,34 +15,36 @@ namespace orlant::sim {
 class UnitTime {
 public:
     UnitTime(Clock& clock, double scale)
-        : clock_(clock), scale_(scale > 0 ? scale : 1.0), lastTick_(clock.tickMs()) {}
+        : clock_(clock), scale_(scale > 0 ? scale : 1.0), lastUs_(clock.nowUs()) {}
 
     Clock& clock() { return clock_; }
     double scale() const { return scale_; }
 
     uint64_t nowUs() {
-        const uint32_t tick = clock_.tickMs();
-        elapsedMs_ += static_cast<uint32_t>(tick - lastTick_);  // the tick wraps; the difference does not
-        lastTick_ = tick;
-        return skippedUs_ + static_cast<uint64_t>(static_cast<double>(elapsedMs_) * 1000.0 * scale_);
+        const uint64_t t = clock_.nowUs();
+        // A clock that counts in the tick's milliseconds wraps with it.
+        elapsedUs_ += t >= lastUs_ ? t - lastUs_ : t + TICK_WRAP_US - lastUs_;
+        lastUs_ = t;
+        return skippedUs_ + static_cast<uint64_t>(static_cast<double>(elapsedUs_) * scale_);
     }
 
     // Moves the unit's time ahead at once, as for a unit that starts out
     // already past its boot.
     void skip(uint64_t us) { skippedUs_ += us; }
 
-    // Real milliseconds until the unit's time `atUs`, at least 1 and at most `cap`.
-    uint32_t realMsUntil(uint64_t atUs, uint32_t cap) {
+    // Real microseconds until the unit's time `atUs`, at least 1 and at most `capUs`.
+    uint64_t realUsUntil(uint64_t atUs, uint64_t capUs) {
         const uint64_t now = nowUs();
-        const double ms = static_cast<double>(atUs > now ? atUs - now : 0) / (1000.0 * scale_);
-        return static_cast<uint32_t>(std::clamp(std::ceil(ms), 1.0, static_cast<double>(cap)));
+        const double us = static_cast<double>(atUs > now ? atUs - now : 0) / scale_;
+        return static_cast<uint64_t>(std::clamp(std::ceil(us), 1.0, static_cast<double>(capUs)));
     }
 
 private:
     Clock& clock_;
     const double scale_;
-    uint32_t lastTick_;
-    uint64_t elapsedMs_ = 0;
+    static constexpr uint64_t TICK_WRAP_US = (uint64_t{1} << 32) * 1000;
+    uint64_t lastUs_;
+    uint64_t elapsedUs_ = 0;
     uint64_t skippedUs_ = 0;
 };
 

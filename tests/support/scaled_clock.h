@@ -20,6 +20,11 @@ public:
             std::chrono::duration<double, std::milli>(Steady::now() - start_).count();
         return static_cast<uint32_t>(static_cast<uint64_t>(realMs * scale_));
     }
+    uint64_t nowUs() override {
+        const double realUs =
+            std::chrono::duration<double, std::micro>(Steady::now() - start_).count();
+        return static_cast<uint64_t>(realUs * scale_);
+    }
     void sleepMs(uint32_t ms) override { std::this_thread::sleep_for(real(ms)); }
     bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, uint32_t ms,
                  const std::function<bool()>& done) override {
