@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <vector>
 
 #include "common/command_line.h"
 #include "common/option_table.h"
+#include "platform/ids.h"
+#include "transfers/service_transfers.h"
 
 namespace orlant::cli {
 
@@ -43,8 +46,8 @@ const Row kOptions[] = {
     {"--simulate", nullptr, "a simulated readout on the COM ports (no hardware needed)",
      [](CliOptions& o, const std::string&) { return flag(o.portOptions.simulate); }},
     {"--simulate-on", nullptr,
-     "the simulated unit starts switched on, in normal operation, answering frames (for code19 "
-     "and monitor)",
+     "the simulated unit starts switched on, in normal operation, answering frames (for code19, "
+     "monitor and the transfers)",
      [](CliOptions& o, const std::string&) {
          o.portOptions.simulate = true;
          return flag(o.portOptions.simulateOn);
@@ -134,20 +137,99 @@ const CommandRow kCommands[] = {
      "show what the unit sends (its log texts, erase results, resend requests,\n"
      "      unknown frames) until Ctrl-C, or for N seconds",
      Command::Monitor},
+    {"nlec", " send|get FILE",
+     "send the NLEC table in text FILE to the unit, or fetch the unit's table\n"
+     "      into FILE (written with CR LF line ends)",
+     Command::Transfer},
+    {"send", " bitmap|settings|program FILE",
+     "send FILE to the unit; a bitmap FILE is a text of hexadecimal byte values,\n"
+     "      each with a lower-case x before it (0x1F, 0xa0, ...)",
+     Command::Transfer},
+    {"get", " settings FILE | program NAME FILE",
+     "fetch the unit's settings, or its program NAME, into FILE", Command::Transfer},
 };
 
-// The positional words: the command and, for download, the image.
-std::string takeWord(CliOptions& o, const std::string& word, int& words) {
+// The service panel's transfer buttons, by the words that press them.
+constexpr TransferCommand kTransfers[] = {
+    // verb, what, button, nlec, sends, named
+    {"nlec", "send", ID_NLEC_SEND_OR_HALT, true, true, false},
+    {"nlec", "get", ID_NLEC_RECEIVE, true, false, false},
+    {"send", "bitmap", ID_SEND_BITMAP, false, true, false},
+    {"send", "settings", ID_SEND_SETTINGS, false, true, false},
+    {"send", "program", ID_SEND_PROGRAM, false, true, false},
+    {"get", "settings", ID_RECEIVE_SETTINGS, false, false, false},
+    {"get", "program", ID_RECEIVE_PROGRAM, false, false, true},
+};
+
+// "send or get" for nlec, "bitmap, settings or program" for send, ...
+std::string transferChoices(const std::string& verb) {
+    std::vector<std::string> whats;
+    for (const TransferCommand& t : kTransfers) {
+        if (verb == t.verb) whats.push_back(t.what);
+    }
+    std::string text;
+    for (size_t i = 0; i < whats.size(); ++i) {
+        if (i > 0) text += i + 1 == whats.size() ? " or " : ", ";
+        text += whats[i];
+    }
+    return text;
+}
+
+// The words after "nlec", "send" or "get": what, then [NAME] FILE.
+std::string takeTransferWord(CliOptions& o, const std::string& verb, const std::string& word,
+                             int words) {
+    if (words == 2) {
+        for (const TransferCommand& t : kTransfers) {
+            if (verb == t.verb && word == t.what) {
+                o.transfer = &t;
+                return {};
+            }
+        }
+        return verb + " takes " + transferChoices(verb) + ", not '" + word + "'";
+    }
+    const int nameAt = o.transfer->named ? 3 : 0;
+    const int fileAt = o.transfer->named ? 4 : 3;
+    if (words == nameAt) {
+        if (word.empty()) return "the program's NAME is empty";
+        if (word.size() > PROGRAM_NAME_MAX) {
+            return "the unit's program names have at most " + std::to_string(PROGRAM_NAME_MAX) +
+                   " characters";
+        }
+        o.programName = word;
+        return {};
+    }
+    if (words == fileAt) {
+        if (word.empty()) return "the FILE name is empty";
+        o.file = word;
+        return {};
+    }
+    return "unexpected argument '" + word + "'";
+}
+
+// What a transfer's command line still lacks; empty when it is whole.
+std::string transferMissing(const CliOptions& o, const std::string& verb, int words) {
+    if (o.transfer == nullptr) return verb + " needs " + transferChoices(verb);
+    const std::string what = verb + " " + o.transfer->what;
+    if (o.transfer->named && words < 3) return what + " needs the program's NAME and a FILE";
+    if (words < (o.transfer->named ? 4 : 3)) return what + " needs a FILE";
+    return {};
+}
+
+// The positional words: the command and, for download, the image; for a
+// transfer, what is sent or fetched, the program's name and the file.
+std::string takeWord(CliOptions& o, const std::string& word, int& words, std::string& verb) {
     ++words;
     if (words == 1) {
         for (const CommandRow& row : kCommands) {
             if (word == row.name) {
                 o.command = row.command;
+                verb = word;
                 return {};
             }
         }
         return "unknown command '" + word + "'";
     }
+    if (o.command == Command::Transfer) return takeTransferWord(o, verb, word, words);
     if (words == 2 && o.command == Command::Download) {
         if (word != "software" && word != "bootloader") {
             return "download takes software or bootloader, not '" + word + "'";
@@ -164,8 +246,10 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
     ParsedCli parsed;
     CliOptions& o = parsed.options;
     int words = 0;
-    parsed.error = ReadOptions(kOptions, args, o,
-                               [&](const std::string& word) { return takeWord(o, word, words); });
+    std::string verb;
+    parsed.error = ReadOptions(kOptions, args, o, [&](const std::string& word) {
+        return takeWord(o, word, words, verb);
+    });
     if (!parsed.ok()) return parsed;
     const bool baudGiven = o.baudGiven;
     if (o.help || o.version) return parsed;
@@ -173,6 +257,8 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
         parsed.error = "no command given";
     } else if (o.command == Command::Download && words < 2) {
         parsed.error = "download needs software or bootloader";
+    } else if (o.command == Command::Transfer && !transferMissing(o, verb, words).empty()) {
+        parsed.error = transferMissing(o, verb, words);
     } else if (baudGiven && o.command != Command::Download) {
         parsed.error = "--baud belongs to download";
     } else if (o.noWait && o.command != Command::Download && o.command != Command::Erase) {
@@ -191,11 +277,16 @@ std::string CliUsage() {
     }
     text += "\nOptions:\n" + OptionLines(kOptions);
     text += "\nExit status:\n"
-            "  0    done; for monitor also when Ctrl-C ends it\n"
-            "  1    the operation failed; for monitor, the port went away\n"
+            "  0    done; for monitor also when Ctrl-C ends it; for a transfer, the unit\n"
+            "       confirmed the sum of what was sent, or said the fetch was complete\n"
+            "       (for a file, with all the bytes it had announced)\n"
+            "  1    the operation failed; for monitor, the port went away; for a transfer,\n"
+            "       the unit refused it, the sums differed, the unit stopped answering\n"
+            "       (six resends), or the FILE could not be opened or created\n"
             "  2    the command line was wrong\n"
             "  3    the port could not be opened\n"
-            "  130  stopped by Ctrl-C\n";
+            "  130  stopped by Ctrl-C (a transfer is stopped first; a file being\n"
+            "       fetched keeps what had arrived)\n";
     return text;
 }
 

@@ -16,7 +16,18 @@ namespace orlant::cli {
 constexpr const char* CliName = "orlant-cli";
 constexpr const char* CliVersion = "1.1.0";
 
-enum class Command { None, Ports, Download, Erase, Code19, Monitor };
+enum class Command { None, Ports, Download, Erase, Code19, Monitor, Transfer };
+
+// A service transfer as the command line names it: "nlec send", "send
+// settings", "get program", ... and the service panel's button it presses.
+struct TransferCommand {
+    const char* verb;  // nlec, send, get
+    const char* what;  // send or get (nlec); bitmap, settings or program
+    int button;        // the command id of the panel's button
+    bool nlec;         // the NLEC table, a text; else a file
+    bool sends;        // to the unit; else from it
+    bool named;        // the unit's program is fetched by name
+};
 
 struct CliOptions {
     bool help = false;
@@ -34,6 +45,9 @@ struct CliOptions {
     bool baudGiven = false;   // --baud was given (it belongs to download)
     bool noWait = false;      // download, erase: do not wait for CTS
     std::optional<int> seconds;  // monitor: how long to listen; until Ctrl-C when empty
+    const TransferCommand* transfer = nullptr;  // nlec, send, get: which one
+    std::string programName;                    // get program: the name on the unit
+    std::string file;                           // nlec, send, get: the file sent or written
 };
 
 struct ParsedCli {

@@ -95,9 +95,13 @@ void ConsoleWindow::stripCreate(const Rect&) {
     stripUpper_ = 0;
     stripPos_ = 0;
     stripSince_ = Steady::now();
+    stripShown_ = true;
 }
 
-void ConsoleWindow::stripDestroy() { clearBar(); }
+void ConsoleWindow::stripDestroy() {
+    stripShown_ = false;
+    clearBar();
+}
 
 void ConsoleWindow::clearBar() {
     if (!barShown_) return;
@@ -106,25 +110,54 @@ void ConsoleWindow::clearBar() {
     barShown_ = false;
 }
 
-void ConsoleWindow::stripSetText(const std::string& text) {
-    if (!style_.progress || style_.quiet || text.empty()) return;
+void ConsoleWindow::drawBar(const std::string& tail) {
     constexpr int WIDTH = 30;
     const int filled = stripUpper_ == 0 ? 0
                                         : static_cast<int>(std::min<uint64_t>(
                                               WIDTH, uint64_t{stripPos_} * WIDTH / stripUpper_));
-    const double seconds = std::chrono::duration<double>(Steady::now() - stripSince_).count();
-    // The strip counts thousands of bytes.
-    const double rate = seconds > 0 ? stripPos_ / seconds : 0.0;
-    std::fprintf(stderr, "\r\033[K[%s%s] %s, %.1f kB/s", std::string(filled, '#').c_str(),
-                 std::string(WIDTH - filled, '.').c_str(), text.c_str(), rate);
+    drawLine("[" + std::string(filled, '#') + std::string(WIDTH - filled, '.') + "] " + tail);
+}
+
+void ConsoleWindow::drawLine(const std::string& line) {
+    // Ticks that change nothing draw nothing: a terminal log stays small.
+    if (barShown_ && line == barLine_) return;
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);
+    barLine_ = line;
     barShown_ = true;
+}
+
+void ConsoleWindow::stripSetText(const std::string& text) {
+    if (!style_.progress || style_.quiet || text.empty()) return;
+    const double seconds = std::chrono::duration<double>(Steady::now() - stripSince_).count();
+    // An image's strip counts thousands of bytes.
+    const double rate = seconds > 0 ? stripPos_ / seconds : 0.0;
+    char speed[32];
+    std::snprintf(speed, sizeof speed, ", %.1f kB/s", rate);
+    drawBar(text + speed);
+}
+
+void ConsoleWindow::setStatus(const std::string& text) {
+    if (!style_.progress || style_.quiet) return;
+    // The line between transfers is empty: an image's bar stays as it is.
+    const size_t end = text.find_last_not_of(' ');
+    if (end == std::string::npos) return;
+    const std::string status = text.substr(0, end + 1);
+    if (!stripShown_) {
+        // A fetch before the unit has said how much is to come.
+        drawLine(status);
+        return;
+    }
+    // The strip counts a transfer's bytes, or the NLEC table's characters
+    // or lines.
+    drawBar(std::to_string(stripPos_) + "/" + std::to_string(stripUpper_) + "  " + status);
 }
 
 BoxAnswer ConsoleWindow::messageBox(const std::string& text, const std::string&,
                                     BoxButtons buttons, BoxIcon, bool) {
     // The log often says the same in its own words first; a box that only
     // repeats a line is not said twice.
+    lastBox_ = text;
     const bool logged = std::find(log_.begin(), log_.end(), text) != log_.end();
     if (buttons == BoxButtons::Ok) {
         if (!logged) say(text, style_.quiet);

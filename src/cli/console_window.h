@@ -1,6 +1,8 @@
 // The main window on a console: the event log and the message boxes become
 // lines on standard output, the progress strip a bar on a terminal's
-// standard error, and the window thread is the program's main thread.
+// standard error (with the transfer's status line beside it while a
+// service transfer runs), and the window thread is the program's main
+// thread.
 //
 // Principles of operation: posts and cross-thread sends go through the
 // common WindowQueue, whose wake signals a condition variable; runUntil()
@@ -74,7 +76,9 @@ public:
     void logReset() override { log_.clear(); }
     // Nothing can be selected on a console.
     std::vector<int> logSelection() const override { return {}; }
-    void setStatus(const std::string&) override {}
+    // Set on every tick: while a transfer runs it reads "Elapsed Time: ...
+    // Retry Count: ...", and it is empty between transfers.
+    void setStatus(const std::string& text) override;
     void stripCreate(const Rect&) override;
     void stripDestroy() override;
     void stripSetRange(uint32_t upper) override { stripUpper_ = upper; }
@@ -92,10 +96,14 @@ public:
     std::optional<std::string> saveFileDialog(const std::string&, const std::string&) override {
         return filePath_;
     }
-    // Names come from the command line; nothing is asked on a console.
+    // Names come from the command line too: the text given here answers
+    // every prompt; without one a prompt counts as cancelled.
+    void answerTextPromptsWith(std::string text) { promptText_ = std::move(text); }
     std::optional<std::string> textPrompt(const std::string&, const std::string&) override {
-        return std::nullopt;
+        return promptText_;
     }
+    // The text of the last message box shown, whether or not it was printed.
+    const std::string& lastBox() const { return lastBox_; }
     void post(PostedMessage message) override { queue_.post(std::move(message)); }
     void send(const std::function<void()>& fn) override;
     void startTimer(int periodMs) override;
@@ -105,6 +113,10 @@ private:
     using Steady = std::chrono::steady_clock;
     void wake();
     void clearBar();
+    // The strip as a bar on standard error, `tail` after it.
+    void drawBar(const std::string& tail);
+    // One line on standard error in place of the last.
+    void drawLine(const std::string& line);
     void deliver(const PostedMessage& message);
 
     ConsoleStyle style_;
@@ -113,6 +125,8 @@ private:
     WindowProcedure* procedure_ = nullptr;
     Answerer answerer_;
     std::optional<std::string> filePath_;
+    std::optional<std::string> promptText_;
+    std::string lastBox_;
     std::function<void(const PostedMessage&)> watch_;
     WindowQueue queue_;
     std::mutex wakeLock_;
@@ -125,7 +139,9 @@ private:
     uint32_t stripUpper_ = 0;
     uint32_t stripPos_ = 0;
     Steady::time_point stripSince_{};
+    bool stripShown_ = false;
     bool barShown_ = false;
+    std::string barLine_;  // the line drawn last
     int endCode_ = -1;
 };
 

@@ -22,14 +22,40 @@ constexpr seconds STOP_WAIT{30};
 // Bound of the wait for the line monitor's first look.
 constexpr seconds FIRST_LOOK_WAIT{5};
 
+// A JSON string: quoted, with quotes, backslashes and control characters
+// escaped. Other bytes pass as they are (file names are UTF-8 or opaque).
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonText(const std::optional<std::string>& text) {
+    return text ? JsonText(*text) : std::string("null");
+}
+
 }  // namespace
 
 void PrintRecord(const Record& r) {
-    std::string image = r.image ? std::string("\"") + r.image + "\"" : "null";
-    std::string bytes = r.bytes ? std::to_string(*r.bytes) : "null";
-    std::printf("{\"command\": \"%s\", \"image\": %s, \"bytes\": %s, \"baud\": %u, "
-                "\"seconds\": %.3f, \"resends\": %d, \"result\": \"%s\"}\n",
-                r.command, image.c_str(), bytes.c_str(), r.baud, r.seconds, r.resends, r.result);
+    const std::string image = JsonText(r.image ? std::optional<std::string>(r.image) : std::nullopt);
+    const std::string bytes = r.bytes ? std::to_string(*r.bytes) : "null";
+    std::printf("{\"command\": %s, \"image\": %s, \"program\": %s, \"file\": %s, "
+                "\"bytes\": %s, \"baud\": %u, \"seconds\": %.3f, \"resends\": %d, "
+                "\"result\": \"%s\"}\n",
+                JsonText(r.command).c_str(), image.c_str(), JsonText(r.program).c_str(),
+                JsonText(r.file).c_str(), bytes.c_str(), r.baud, r.seconds, r.resends, r.result);
     std::fflush(stdout);
 }
 
@@ -69,6 +95,12 @@ int Session::run() {
         record_.image = options_.bootloader ? "bootloader" : "software";
         record_.baud = options_.baud;
         break;
+    case Command::Transfer:
+        record_.command = std::string(options_.transfer->verb) + " " + options_.transfer->what;
+        if (options_.transfer->named) record_.program = options_.programName;
+        record_.file = options_.file;
+        record_.baud = FRAME_BAUD;
+        break;
     default:
         record_.command = options_.command == Command::Code19 ? "code19" : "monitor";
         record_.baud = FRAME_BAUD;
@@ -84,6 +116,7 @@ int Session::run() {
     switch (options_.command) {
     case Command::Code19: return code19();
     case Command::Monitor: return monitor();
+    case Command::Transfer: return transfer();
     default: break;
     }
     // The guide and the erase go by the line monitor's view of CTS: its
@@ -108,12 +141,15 @@ int Session::awaitUnit(const std::function<bool()>& done, seconds limit, const s
 
 // Ctrl-C: whatever raw operation runs is stopped as the shell's teardown
 // stops it, but with the loop still running, so its last log lines and its
-// end are shown; the teardown then closes the port.
+// end are shown; the teardown then closes the port. A running transfer is
+// stopped as its "Stop Transfer" button stops it: its file is closed, what
+// was fetched so far kept, and the halt logged.
 int Session::stopped() {
     if (shell_.download().rawBusy != 0) {
         shell_.stopRawOperation();
         window_.runUntil([&] { return rawDone_.has_value(); }, STOP_WAIT, false);
     }
+    if (shell_.transfers().context.active != 0) shell_.service().stopTransfer();
     window_.say("Stopped.", true);
     record_.result = "stopped";
     return finish(EXIT_INTERRUPTED);
@@ -125,6 +161,7 @@ int Session::finish(int code) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - *started_).count();
     }
     record_.resends = shell_.transfers().context.retryCount;
+    if (options_.command == Command::Transfer) record_.bytes = transferBytes();
     if (options_.json) PrintRecord(record_);
     return code;
 }

@@ -1,9 +1,9 @@
 // One orlant-cli command's run over the shell: the services assembled, the
 // shell started on a console window, the commands the window's operator
 // would give, and the waits - each bounded - for what the unit and the core
-// report. The commands that stream or erase (raw_commands.cpp) and those
-// that speak in frames (link_commands.cpp) share the waits and the ending
-// kept here.
+// report. The commands that stream or erase (raw_commands.cpp), those
+// that speak in frames (link_commands.cpp) and the service transfers
+// (transfer_commands.cpp) share the waits and the ending kept here.
 #pragma once
 
 #include <chrono>
@@ -21,8 +21,10 @@ namespace orlant::cli {
 
 // What the final JSON line records.
 struct Record {
-    const char* command = "";
+    std::string command;
     const char* image = nullptr;  // null: none
+    std::optional<std::string> program;  // get program: the name asked for
+    std::optional<std::string> file;     // a transfer's file
     std::optional<int64_t> bytes;
     uint32_t baud = 0;
     double seconds = 0;
@@ -54,6 +56,12 @@ private:
     int code19();
     int monitor();
 
+    // transfer_commands.cpp
+    int transfer();
+    // The transfer's file as the record gives it: the bytes sent, or those
+    // in the file fetched.
+    std::optional<int64_t> transferBytes();
+
     // Runs the loop until the unit does what `done` looks for. Returns the
     // exit code when the command ends here (stopped, or the unit `didNot`
     // within `limit`), -1 when it came.
@@ -76,6 +84,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> started_;
     bool needsYes_ = false;
     bool cancelled_ = false;
+    bool transferStarted_ = false;
     Record record_;
 };
 

@@ -106,7 +106,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 grep -qF "finished taking in the data: $bootloader_bytes bytes (0 garbled)" "$work/sim.out" ||
-  { cat "$work/sim.out" | tail -5; fail "the unit did not count the bootloader whole"; }
+  { tail -5 "$work/sim.out"; fail "the unit did not count the bootloader whole"; }
 
 # --- code19 and monitor: the unit's end of a pseudo-terminal played here ----
 peer="$(dirname "${BASH_SOURCE[0]}")/lib/pty_peer.py"

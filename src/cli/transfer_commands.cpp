@@ -1,0 +1,113 @@
+// nlec, send and get: a service panel button pressed for the operator, the
+// file dialog answered with the FILE of the command line (and the program's
+// name prompt with its NAME), then the loop run until the core says the
+// transfer has ended. How it ended is the core's word (the transfer
+// context's outcome); this file only turns it into an exit status.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/session.h"
+#include "platform/timing.h"
+
+namespace orlant::cli {
+
+namespace {
+
+using std::chrono::hours;
+using std::chrono::milliseconds;
+
+// The core ends every transfer itself: the unit's answer, its refusal, or
+// six resends of a frame it left unanswered. This bound only guards
+// against a lost end; at 38 400 baud it would carry some 150 MB.
+constexpr hours TRANSFER_GUARD{12};
+// The receive thread adds its trace lines about a chunk just after the
+// frames in it: a tick more shows those of the last answer.
+constexpr milliseconds TRACE_SETTLE{TICK_MS};
+
+struct OutcomeRow {
+    TransferOutcome outcome;
+    int exitCode;
+    const char* result;  // of the JSON record
+};
+
+// How each end of a transfer leaves the program. A transfer the unit
+// refused ends as failed (its error, code 8 or 13), whatever the halt that
+// followed.
+constexpr OutcomeRow kOutcomes[] = {
+    {TransferOutcome::Completed, EXIT_DONE, "done"},
+    {TransferOutcome::Failed, EXIT_FAILED, "failed"},
+    {TransferOutcome::RetryLimit, EXIT_FAILED, "retry limit"},
+    {TransferOutcome::Halted, EXIT_FAILED, "halted"},
+};
+
+}  // namespace
+
+int Session::transfer() {
+    const TransferContext& context = shell_.transfers().context;
+    window_.answerFileDialogsWith(options_.file);
+    if (options_.transfer->named) window_.answerTextPromptsWith(options_.programName);
+    const size_t linesBefore = shell_.log().lines().size();
+    started_ = std::chrono::steady_clock::now();
+    shell_.onCommand(options_.transfer->button);
+    if (context.active == 0) {
+        // The core did not start it: its log line says why (the file could
+        // not be opened or created). --quiet shows that line as the error.
+        if (options_.quiet) {
+            const auto& lines = shell_.log().lines();
+            for (size_t i = std::min(linesBefore, lines.size()); i < lines.size(); ++i) {
+                window_.say(lines[i], true);
+            }
+        }
+        record_.result = "not started";
+        return finish(EXIT_FAILED);
+    }
+    transferStarted_ = true;
+    const RunEnd end = window_.runUntil([&] { return context.active == 0; }, TRANSFER_GUARD);
+    if (end == RunEnd::Interrupted) return stopped();
+    if (end == RunEnd::TimedOut) {
+        shell_.service().stopTransfer();
+        window_.say("The transfer did not end.", true);
+        record_.result = "timed out";
+        return finish(EXIT_FAILED);
+    }
+    if (options_.trace &&
+        window_.runUntil([] { return false; }, TRACE_SETTLE) == RunEnd::Interrupted) {
+        return stopped();
+    }
+    int code = EXIT_FAILED;
+    record_.result = "failed";
+    for (const OutcomeRow& row : kOutcomes) {
+        if (row.outcome != context.outcome) continue;
+        code = row.exitCode;
+        record_.result = row.result;
+    }
+    // --quiet shows no log: the box that ended the transfer is its result,
+    // or, for an end without one (the unit's NLEC error and the halt), the
+    // last line logged.
+    if (options_.quiet) {
+        const auto& lines = shell_.log().lines();
+        std::string result = window_.lastBox();
+        if (result.empty() && !lines.empty()) result = lines.back();
+        if (!result.empty()) window_.say(result, code != EXIT_DONE);
+    }
+    return finish(code);
+}
+
+std::optional<int64_t> Session::transferBytes() {
+    if (!transferStarted_) return std::nullopt;
+    const TransferState& state = shell_.transfers();
+    if (options_.transfer->sends) {
+        // Its size as the unit was told: the NLEC table's characters with
+        // LF line ends, a bitmap's bytes once converted.
+        return options_.transfer->nlec ? state.nlec.count : state.file.count;
+    }
+    // A fetch: what its file holds now, all of it or as far as it came.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(options_.file, error);
+    if (error) return std::nullopt;
+    return static_cast<int64_t>(size);
+}
+
+}  // namespace orlant::cli
