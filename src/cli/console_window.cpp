@@ -115,7 +115,14 @@ void ConsoleWindow::drawBar(const std::string& tail) {
     const int filled = stripUpper_ == 0 ? 0
                                         : static_cast<int>(std::min<uint64_t>(
                                               WIDTH, uint64_t{stripPos_} * WIDTH / stripUpper_));
-    drawLine("[" + std::string(filled, '#') + std::string(WIDTH - filled, '.') + "] " + tail);
+    std::string line;
+    line.reserve(WIDTH + 3 + tail.size());
+    line += '[';
+    line.append(static_cast<size_t>(filled), '#');
+    line.append(static_cast<size_t>(WIDTH - filled), '.');
+    line += "] ";
+    line += tail;
+    drawLine(line);
 }
 
 void ConsoleWindow::drawLine(const std::string& line) {
