@@ -11,24 +11,13 @@
 
 #include "platform/ids.h"
 #include "support/shell_fixture.h"
+#include "support/test_files.h"
 
 namespace orlant {
 namespace {
 
+using test::Packet;
 using test::ShellFixture;
-
-// A frame as the receiver would post it; `damage` spoils its checksum.
-RxPacket Packet(uint16_t code, const std::string& payload, uint16_t id = 7, bool damage = false) {
-    RxPacket p;
-    p.length = static_cast<uint16_t>(payload.size());
-    p.command = code;
-    p.id = id;
-    std::copy(payload.begin(), payload.end(), p.payload.begin());
-    p.payloadCount = static_cast<int32_t>(payload.size());
-    p.localChecksum = FrameChecksum(p.length, code, id, p.payload.data(), payload.size());
-    p.checksum = static_cast<uint16_t>(p.localChecksum + (damage ? 1 : 0));
-    return p;
-}
 
 uint16_t Sum(uint16_t code, uint16_t id, const std::string& payload) {
     return FrameChecksum(static_cast<uint16_t>(payload.size()), code, id,

@@ -16,25 +16,17 @@
 
 #include "platform/ids.h"
 #include "support/shell_fixture.h"
+#include "support/test_files.h"
 #include "transfers/bitmap_text.h"
 #include "transfers/text_file.h"
 
 namespace orlant {
 namespace {
 
+using test::Packet;
+using test::ReadFile;
 using test::ShellFixture;
-
-RxPacket Packet(uint16_t code, const std::string& payload, uint16_t id = 1) {
-    RxPacket p;
-    p.length = static_cast<uint16_t>(payload.size());
-    p.command = code;
-    p.id = id;
-    std::copy(payload.begin(), payload.end(), p.payload.begin());
-    p.payloadCount = static_cast<int32_t>(payload.size());
-    p.localChecksum = FrameChecksum(p.length, code, id, p.payload.data(), payload.size());
-    p.checksum = p.localChecksum;
-    return p;
-}
+using test::WriteFile;
 
 struct Sent {
     uint16_t command;
@@ -44,17 +36,6 @@ struct Sent {
 
 std::ostream& operator<<(std::ostream& os, const Sent& s) {
     return os << "{" << s.command << ", \"" << s.payload << "\"}";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 class ServiceTransfersTest : public ShellFixture {

@@ -6,27 +6,18 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "platform/ids.h"
 #include "sim/unit_files.h"
 #include "support/sim_shell.h"
+#include "support/test_files.h"
 
 namespace orlant {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 std::string RandomBytes(size_t n, unsigned seed) {
     std::mt19937 random(seed);
