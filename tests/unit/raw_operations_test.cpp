@@ -320,9 +320,12 @@ TEST_F(RawTest, AnEraseWhosePortIsLostEndsAtOnce) {
     com1->failNextWait(WaitOutcome::Lost);
     ASSERT_TRUE(finish());
     // The window's line about the port and the worker's about the erase
-    // come from two threads, in either order.
-    EXPECT_TRUE(logHas("Device Com1 stopped responding and was closed (cable or adapter removed?).  "
-                       "Select the port again."));
+    // come from two threads, in either order: the erase may end before the
+    // receive thread has posted the loss.
+    EXPECT_TRUE(window.pumpUntil([&] {
+        return logHas("Device Com1 stopped responding and was closed (cable or adapter removed?).  "
+                      "Select the port again.");
+    }));
     EXPECT_TRUE(logHas("The erase was cut short: the port was lost."));
     ASSERT_EQ(window.boxes.size(), 2u);  // the question, then the failure
     EXPECT_EQ(window.boxes[1].icon, BoxIcon::Error);
