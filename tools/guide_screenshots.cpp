@@ -2,10 +2,9 @@
 // an operator meets them: the real main window and shell, put together as
 // the program does, over the simulated readout, with the linked images.
 //
-// Principles of operation: an operator script, one action at a time. Each
-// action waits (on a timer, never blocking the event loop) until the window
-// and the unit show what the operator waits for, lets that hold for a moment
-// so the queued repaint has run, and then acts: takes a picture, clicks a
+// Principles of operation: an operator script (operator_script.h), one
+// action at a time. Each action waits until the window and the unit show
+// what the operator waits for, and then acts: takes a picture, clicks a
 // guide button, or works the unit's power switch and keys. The waits check
 // the page's heading, texts and button states, so a page that does not look
 // as it should stops the run with a message instead of making a wrong picture.
@@ -15,116 +14,53 @@
 // The settings file lives in a temporary directory.
 //
 //   orlant-guide-screenshots OUTPUT_DIR [TIME_SCALE]
-#include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QTimer>
+#include <QWidget>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ids.h"
 #include "app/shell.h"
+#include "operator_script.h"
 #include "platform/clock.h"
-#include "platform/posix/posix_desktop.h"
-#include "platform/posix/settings_file.h"
+#include "platform/ids.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/readout_window.h"
-#include "platform/resources.h"
 #include "sim/sim_serial.h"
 
 namespace {
 
 using namespace orlant;
+using shots::Action;
 namespace fs = std::filesystem;
 
-constexpr int POLL_MS = 20;
-// How long what the operator waits for must hold before the action: the
-// window applies a page from a queued repaint, the bar follows the next tick.
-constexpr int SETTLE_MS = 200;
+constexpr const char* TOOL = "guide_screenshots";
 constexpr int ACTION_TIMEOUT_MS = 60000;
 constexpr double DEFAULT_TIME_SCALE = 100;
 // A download page is taken once this share of the image has gone out.
 constexpr double SHOT_PROGRESS = 0.4;
 
-struct Action {
-    std::string awaiting;  // what the operator waits for, in words
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-
-class Operator {
+class Operator : public shots::OperatorScript {
 public:
     Operator(qt::QtWindow& window, qt::ReadoutWindow& unitWindow, Shell& shell,
              sim::SimulatedReadout& unit, fs::path out)
-        : window_(window),
+        : OperatorScript(TOOL, window, std::move(out), ACTION_TIMEOUT_MS),
           unitWindow_(unitWindow),
           shell_(shell),
-          unit_(unit),
-          out_(std::move(out)) {
-        script_ = script();
-    }
-
-    void begin() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        sinceAction_.start();
-        timer_.start(POLL_MS);
-    }
-    bool failed() const { return failed_; }
+          unit_(unit) {}
 
 private:
-    std::vector<Action> script();
+    std::vector<Action> script() override;
 
-    void poll() {
-        if (next_ >= script_.size()) return;
-        const Action& action = script_[next_];
-        if (!action.ready()) {
-            holding_ = false;
-            if (sinceAction_.elapsed() > ACTION_TIMEOUT_MS) {
-                fail("timed out waiting for " + action.awaiting);
-            }
-            return;
-        }
-        if (!holding_) {
-            holding_ = true;
-            held_.start();
-        }
-        if (held_.elapsed() < SETTLE_MS) return;
-        holding_ = false;
-        ++next_;
-        sinceAction_.restart();
-        action.act();
-        if (next_ == script_.size() && !failed_) finish(0);
-    }
-
-    void fail(const std::string& why) {
-        failed_ = true;
-        std::fprintf(stderr, "guide_screenshots: %s (guide at step %d, heading \"%s\")\n",
-                     why.c_str(), static_cast<int>(download().guide.step), text(ID_HEADING).c_str());
-        finish(1);
-    }
-
-    void finish(int code) {
-        timer_.stop();
-        next_ = script_.size();
-        window_.endProgram(code);
+    std::string situation() const override {
+        return "guide at step " + std::to_string(shell_.download().guide.step) + ", heading \"" +
+               text(ID_HEADING) + "\"";
     }
 
     DownloadState& download() { return shell_.download(); }
     const LineMonitor& line() const { return shell_.line(); }
     bool at(int32_t step) { return download().guide.step == step; }
-    std::string text(int id) const {
-        QWidget* widget = window_.control(id);
-        if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            return button->text().toStdString();
-        return {};
-    }
     bool enabled(int id) const { return window_.isEnabled(id); }
     bool visible(int id) const {
         QWidget* widget = window_.control(id);
@@ -135,15 +71,6 @@ private:
         return download().rawBusy != 0 &&
                window_.stripPos() >=
                    static_cast<uint32_t>(share * download().reportedImageSize / 1000);
-    }
-
-    void shoot(QWidget& widget, const std::string& name) {
-        const fs::path file = out_ / name;
-        if (!widget.grab().save(QString::fromStdString(file.string()), "PNG")) {
-            fail("cannot write " + file.string());
-            return;
-        }
-        std::printf("guide_screenshots: wrote %s\n", file.c_str());
     }
 
     // Page 8 asks the operator to compare two numbers: they must agree.
@@ -165,17 +92,9 @@ private:
         return true;
     }
 
-    qt::QtWindow& window_;
     qt::ReadoutWindow& unitWindow_;
     Shell& shell_;
     sim::SimulatedReadout& unit_;
-    const fs::path out_;
-    std::vector<Action> script_;
-    size_t next_ = 0;
-    QTimer timer_;
-    QElapsedTimer sinceAction_, held_;
-    bool holding_ = false;
-    bool failed_ = false;
 };
 
 std::vector<Action> Operator::script() {
@@ -286,70 +205,33 @@ std::vector<Action> Operator::script() {
     };
 }
 
-// A settings file of our own, so the user's remembered port stays untouched.
-fs::path makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        (fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "orlant-guide-shots.XXXXXX")
-            .string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("guide_screenshots: temporary directory");
-        std::exit(1);
-    }
-    return pattern;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [TIME_SCALE]\n", argv[0]);
-        return 2;
+    shots::CommandLine line;
+    if (const int code = shots::readCommandLine(
+            argc, argv, TOOL, DEFAULT_TIME_SCALE, [](double scale) { return scale >= 1; },
+            "a number from 1 up", line)) {
+        return code;
     }
-    const fs::path out = argv[1];
-    const double timeScale = argc > 2 ? std::strtod(argv[2], nullptr) : DEFAULT_TIME_SCALE;
-    if (!(timeScale >= 1)) {
-        std::fprintf(stderr, "guide_screenshots: TIME_SCALE must be a number from 1 up\n");
-        return 2;
-    }
-    std::error_code made;
-    fs::create_directories(out, made);
-    if (made) {
-        std::fprintf(stderr, "guide_screenshots: %s: %s\n", out.c_str(), made.message().c_str());
-        return 1;
-    }
-    const fs::path temp = makeTempDir();
+    const shots::ScratchDir temp(TOOL, "orlant-guide-shots");
 
-    int exitCode = 0;
-    {
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        qt::QtWindow window;
-        PosixDesktop desktop;
-        SettingsFile settings((temp / "settings.ini").string());
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    sim::ReadoutSettings unitSettings;
+    // Sped up, a short pause in the writer's thread is seconds of the
+    // unit's time: the unit must not take it for the end of the image.
+    unitSettings.finishIdleUs = 100 * sim::US_PER_S;
+    auto unit =
+        std::make_shared<sim::SimulatedReadout>(systemClock(), line.timeScale, unitSettings);
+    shots::Program program(unit, temp.path());
+    qt::ReadoutWindow unitWindow(*unit);
 
-        sim::ReadoutSettings unitSettings;
-        // Sped up, a short pause in the writer's thread is seconds of the
-        // unit's time: the unit must not take it for the end of the image.
-        unitSettings.finishIdleUs = 100 * sim::US_PER_S;
-        auto unit = std::make_shared<sim::SimulatedReadout>(systemClock(), timeScale, unitSettings);
-        sim::SimSerialPorts ports(unit);
-        qt::ReadoutWindow unitWindow(*unit);
+    program.start();
+    qt::QtWindow& window = program.window();
+    unitWindow.move(window.frameGeometry().right() + 16, window.frameGeometry().top());
+    unitWindow.show();
 
-        Shell shell(Services{window, systemClock(), desktop, ports, settings, linkedResources()});
-        window.attach(&shell, [&shell] { shell.teardown(); });
-        shell.start();
-        window.show();
-        unitWindow.move(window.frameGeometry().right() + 16, window.frameGeometry().top());
-        unitWindow.show();
-
-        Operator op(window, unitWindow, shell, *unit, out);
-        op.begin();
-        exitCode = window.run();
-        window.attach(nullptr, {});
-        if (op.failed()) exitCode = 1;
-    }
-    std::error_code removed;
-    fs::remove_all(temp, removed);
-    return exitCode;
+    Operator op(window, unitWindow, program.shell(), *unit, line.out);
+    return program.run(op);
 }

@@ -4,10 +4,9 @@
 // together as the program does, over the simulated readout, switched on in
 // normal operation before the program starts.
 //
-// Principles of operation: an operator script, as in guide_screenshots.cpp.
-// One action at a time; each waits (on a timer, never blocking the event
-// loop) until the window shows what the operator waits for, lets that hold
-// for a moment so the queued repaint has run, and then acts. A service
+// Principles of operation: an operator script (operator_script.h), as in
+// guide_screenshots.cpp. One action at a time; each waits until the window
+// shows what the operator waits for, and then acts. A service
 // button is clicked from a queued call, never from inside the script's own
 // timer: the file dialog it opens runs a nested event loop, and the script
 // has to keep running in it to answer the dialog. The dialogs and boxes are
@@ -22,44 +21,35 @@
 //   orlant-service-screenshots OUTPUT_DIR [TIME_SCALE]
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell.h"
+#include "operator_script.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
-#include "platform/posix/posix_desktop.h"
-#include "platform/posix/settings_file.h"
 #include "platform/qt/qt_window.h"
-#include "platform/resources.h"
 #include "sim/sim_serial.h"
 
 namespace {
 
 using namespace orlant;
+using shots::Action;
 namespace fs = std::filesystem;
 
-constexpr int POLL_MS = 20;
-// How long what the operator waits for must hold before the action: the
-// window applies a change from a queued repaint.
-constexpr int SETTLE_MS = 200;
+constexpr const char* TOOL = "service_screenshots";
 constexpr int ACTION_TIMEOUT_MS = 120000;
 constexpr double DEFAULT_TIME_SCALE = 1;
 constexpr size_t SETTINGS_BYTES = 64 * 1024;
@@ -97,61 +87,23 @@ sim::FileBytes MakeSettingsFile(const fs::path& dir) {
     return sim::FileBytes(text.begin(), text.end());
 }
 
-struct Action {
-    std::string awaiting;  // what the operator waits for, in words
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-
-class Operator {
+class Operator : public shots::OperatorScript {
 public:
     Operator(qt::QtWindow& window, Shell& shell, sim::SimulatedReadout& unit, fs::path out,
              fs::path files, sim::FileBytes settings)
-        : window_(window),
+        : OperatorScript(TOOL, window, std::move(out), ACTION_TIMEOUT_MS),
           shell_(shell),
           unit_(unit),
-          out_(std::move(out)),
           files_(std::move(files)),
-          settings_(std::move(settings)) {
-        script_ = script();
-    }
-
-    void begin() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        sinceAction_.start();
-        timer_.start(POLL_MS);
-    }
-    bool failed() const { return failed_; }
+          settings_(std::move(settings)) {}
 
 private:
-    std::vector<Action> script();
+    std::vector<Action> script() override;
 
-    void poll() {
-        if (next_ >= script_.size()) return;
-        const Action& action = script_[next_];
-        if (!action.ready()) {
-            holding_ = false;
-            if (sinceAction_.elapsed() > ACTION_TIMEOUT_MS) {
-                fail("timed out waiting for " + action.awaiting);
-            }
-            return;
-        }
-        if (!holding_) {
-            holding_ = true;
-            held_.start();
-        }
-        if (held_.elapsed() < SETTLE_MS) return;
-        holding_ = false;
-        ++next_;
-        sinceAction_.restart();
-        action.act();
-        if (next_ == script_.size() && !failed_) finish(0);
+    std::string situation() const override {
+        return "status line \"" + text(ID_STATUS_LINE) + "\"";
     }
-
-    void fail(const std::string& why) {
-        failed_ = true;
-        std::fprintf(stderr, "service_screenshots: %s (status line \"%s\")\n", why.c_str(),
-                     text(ID_STATUS_LINE).c_str());
+    void onFailure() override {
         for (int i = 0; i < window_.logCount(); ++i) {
             std::fprintf(stderr, "service_screenshots: log: %s\n",
                          window_.logLine(i).value_or("").c_str());
@@ -163,22 +115,8 @@ private:
                          modal->windowTitle().toStdString().c_str());
             if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         }
-        finish(1);
     }
 
-    void finish(int code) {
-        timer_.stop();
-        next_ = script_.size();
-        window_.endProgram(code);
-    }
-
-    std::string text(int id) const {
-        QWidget* widget = window_.control(id);
-        if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
-        if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            return button->text().toStdString();
-        return {};
-    }
     bool running() const { return shell_.transfers().context.active != 0; }
     bool logHas(const std::string& start) const {
         for (int i = window_.logCount() - 1; i >= 0; --i) {
@@ -245,16 +183,7 @@ private:
         ok->click();
     }
 
-    bool save(const QPixmap& picture, const std::string& name) {
-        const fs::path file = out_ / name;
-        if (picture.isNull() || !picture.save(QString::fromStdString(file.string()), "PNG")) {
-            fail("cannot write " + file.string());
-            return false;
-        }
-        std::printf("service_screenshots: wrote %s\n", file.c_str());
-        return true;
-    }
-    void shoot(const std::string& name) { save(window_.grab(), name); }
+    void shoot(const std::string& name) { OperatorScript::shoot(window_, name); }
 
     // The window with the box over it where Qt placed it, as a screen shows
     // them. The offscreen platform draws no window frames, so the box gets a
@@ -320,19 +249,10 @@ private:
     fs::path settingsFile() const { return SettingsPath(files_); }
     fs::path nlecFile() const { return files_ / "NLEC.TXT"; }
 
-private:
-    qt::QtWindow& window_;
     Shell& shell_;
     sim::SimulatedReadout& unit_;
-    const fs::path out_;
     const fs::path files_;
     const sim::FileBytes settings_;
-    std::vector<Action> script_;
-    size_t next_ = 0;
-    QTimer timer_;
-    QElapsedTimer sinceAction_, held_;
-    bool holding_ = false;
-    bool failed_ = false;
 };
 
 std::vector<Action> Operator::script() {
@@ -384,73 +304,32 @@ std::vector<Action> Operator::script() {
     };
 }
 
-fs::path makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        (fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "orlant-service-shots.XXXXXX")
-            .string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("service_screenshots: temporary directory");
-        std::exit(1);
-    }
-    return pattern;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR [TIME_SCALE]\n", argv[0]);
-        return 2;
-    }
-    const fs::path out = argv[1];
-    const double timeScale = argc > 2 ? std::strtod(argv[2], nullptr) : DEFAULT_TIME_SCALE;
-    if (!(timeScale > 0)) {
-        std::fprintf(stderr, "service_screenshots: TIME_SCALE must be a number above 0\n");
-        return 2;
-    }
-    std::error_code made;
-    fs::create_directories(out, made);
-    if (made) {
-        std::fprintf(stderr, "service_screenshots: %s: %s\n", out.c_str(), made.message().c_str());
-        return 1;
+    shots::CommandLine line;
+    if (const int code = shots::readCommandLine(
+            argc, argv, TOOL, DEFAULT_TIME_SCALE, [](double scale) { return scale > 0; },
+            "a number above 0", line)) {
+        return code;
     }
     // The settings file of the program and the files the dialogs choose.
-    const fs::path temp = makeTempDir();
-    sim::FileBytes settingsText = MakeSettingsFile(temp);
-    if (settingsText.empty()) {
-        std::error_code removed;
-        fs::remove_all(temp, removed);
-        return 1;
-    }
+    const shots::ScratchDir temp(TOOL, "orlant-service-shots");
+    sim::FileBytes settingsText = MakeSettingsFile(temp.path());
+    if (settingsText.empty()) return 1;
 
-    int exitCode = 0;
-    {
-        // Qt's own dialogs, which the script can answer, on any platform.
-        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        QApplication app(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        qt::QtWindow window;
-        PosixDesktop desktop;
-        SettingsFile settings((temp / "settings.ini").string());
+    // Qt's own dialogs, which the script can answer, on any platform.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto unit = std::make_shared<sim::SimulatedReadout>(systemClock(), line.timeScale);
+    unit->powerOnBooted();
+    shots::Program program(unit, temp.path());
 
-        auto unit = std::make_shared<sim::SimulatedReadout>(systemClock(), timeScale);
-        unit->powerOnBooted();
-        sim::SimSerialPorts ports(unit);
+    program.start();
+    program.window().setServicePanelShown(true);
 
-        Shell shell(Services{window, systemClock(), desktop, ports, settings, linkedResources()});
-        window.attach(&shell, [&shell] { shell.teardown(); });
-        shell.start();
-        window.show();
-        window.setServicePanelShown(true);
-
-        Operator op(window, shell, *unit, out, temp, std::move(settingsText));
-        op.begin();
-        exitCode = window.run();
-        window.attach(nullptr, {});
-        if (op.failed()) exitCode = 1;
-    }
-    std::error_code removed;
-    fs::remove_all(temp, removed);
-    return exitCode;
+    Operator op(program.window(), program.shell(), *unit, line.out, temp.path(),
+                std::move(settingsText));
+    return program.run(op);
 }

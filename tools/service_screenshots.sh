@@ -19,28 +19,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 out=${2:-$root/docs/service}
-program=$build/tools/orlant-service-screenshots
 
-[ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target orlant-service-screenshots
-[ -n "$(fc-list "Liberation Sans" 2>/dev/null)" ] ||
-    echo "service_screenshots: warning: Liberation Sans not installed, the panel uses a fallback font" >&2
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/orlant-service-shots.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/config" "$scratch/tmp" "$scratch/runtime" "$scratch/out"
-chmod 700 "$scratch/runtime"
-
-# Into a scratch directory first: a run that stops half way leaves the
-# pictures in the output directory as they were. The offscreen platform's
-# remark about size hints is noise.
-status=0
-XDG_CONFIG_HOME="$scratch/config" TMPDIR="$scratch/tmp" XDG_RUNTIME_DIR="$scratch/runtime" \
-    QT_QPA_PLATFORM=offscreen timeout 300 "$program" "$scratch/out" 2>"$scratch/stderr" || status=$?
-grep -v "does not support propagateSizeHints" "$scratch/stderr" >&2 || true
-[ "$status" -eq 0 ] || { echo "service_screenshots: the run failed; $out left as it was" >&2; exit 1; }
-
-pictures=("$scratch"/out/*.png)
-mkdir -p "$out"
-cp "${pictures[@]}" "$out"/
-echo "service_screenshots: ${#pictures[@]} pictures in $out"
+# shellcheck source=lib_screenshots.bash
+source "$root/tools/lib_screenshots.bash"
+take_screenshots service "$build" "$out" "$out" "the panel uses"

@@ -9,30 +9,8 @@
 set -uo pipefail
 
 build_dir=${1:?usage: cli.sh BUILD_DIR}
-cli="$build_dir/orlant-cli"
-sim="$build_dir/tools/orlant-readout-sim"
-for tool in "$cli" "$sim"; do
-  [ -x "$tool" ] || { echo "FAIL: $tool not built"; exit 1; }
-done
-
-# shellcheck source=lib/background.bash
-source "$(dirname "${BASH_SOURCE[0]}")/lib/background.bash"
-# A private settings file, so the user's remembered port is never read;
-# every run below names its device or uses the simulated unit.
-export XDG_CONFIG_HOME="$work/config"
-
-fail() { echo "FAIL: $*"; [ -f "$work/out" ] && cat "$work/out" "$work/err"; exit 1; }
-
-# run EXPECTED_CODE ARGS...: runs the program with no terminal, output in
-# $work/out and $work/err.
-run() {
-  local want=$1; shift
-  "$cli" "$@" </dev/null >"$work/out" 2>"$work/err"
-  local code=$?
-  [ "$code" = "$want" ] || fail "orlant-cli $* exited $code, wanted $want"
-}
-
-expect_out() { grep -qF -- "$1" "$work/out" || fail "\"$1\" not printed"; }
+# shellcheck source=lib/cli.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.bash"
 
 bootloader_bytes=247872
 
@@ -97,15 +75,10 @@ grep -q "^COM1 .*cannot be opened" "$work/out" || fail "COM1 said to open"
 # --- the standalone simulator on a pseudo-terminal (no modem lines) ---------
 "$sim" --link "$work/com1" --menu --speed 115200 --time-scale 20 </dev/null >"$work/sim.out" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do [ -L "$work/com1" ] && break; sleep 0.1; done
-[ -L "$work/com1" ] || fail "no pseudo-terminal from the simulator"
+wait_for_link "$work/com1" || fail "no pseudo-terminal from the simulator"
 run 0 --port 1="$work/com1" --no-wait --yes --json download bootloader
 expect_out "$bootloader_bytes bytes sent."
-for _ in $(seq 100); do
-  grep -qF "finished taking in the data: $bootloader_bytes bytes (0 garbled)" "$work/sim.out" && break
-  sleep 0.1
-done
-grep -qF "finished taking in the data: $bootloader_bytes bytes (0 garbled)" "$work/sim.out" ||
+wait_for_text "$work/sim.out" "finished taking in the data: $bootloader_bytes bytes (0 garbled)" ||
   { tail -5 "$work/sim.out"; fail "the unit did not count the bootloader whole"; }
 
 # --- code19 and monitor: the unit's end of a pseudo-terminal played here ----
@@ -184,24 +157,14 @@ grep -qF "The port is gone" "$work/err" || fail "monitor's end at a lost port no
 # --- code19 and monitor against the simulated unit in process ----------------
 run 0 --simulate code19
 expect_out "Code 19 sent."
-"$cli" --simulate monitor </dev/null >"$work/out" 2>"$work/err" &
-cli_pid=$!
-for _ in $(seq 100); do grep -qF "until Ctrl-C" "$work/out" && break; sleep 0.1; done
-grep -qF "until Ctrl-C" "$work/out" || fail "the monitor did not start"
-kill -INT "$cli_pid"
-wait "$cli_pid"
-code=$?
-[ "$code" = 0 ] || fail "Ctrl-C ends a monitor with exit $code, wanted 0"
+start_cli --simulate monitor
+wait_for_text "$work/out" "until Ctrl-C" || fail "the monitor did not start"
+ctrl_c 0 "a monitor"
 
 # --- Ctrl-C during a download at real time -----------------------------------
-"$cli" --simulate-auto 115200 download software </dev/null >"$work/out" 2>"$work/err" &
-cli_pid=$!
-for _ in $(seq 100); do grep -qF "Loading new software" "$work/out" && break; sleep 0.1; done
-grep -qF "Loading new software" "$work/out" || fail "the download did not start"
-kill -INT "$cli_pid"
-wait "$cli_pid"
-code=$?
-[ "$code" = 130 ] || fail "Ctrl-C: exit $code, wanted 130"
+start_cli --simulate-auto 115200 download software
+wait_for_text "$work/out" "Loading new software" || fail "the download did not start"
+ctrl_c 130 "a download"
 expect_out "Download stopped after"
 
 echo "PASS"

@@ -10,33 +10,13 @@
 set -uo pipefail
 
 build_dir=$(cd "${1:?usage: transfers_cli.sh BUILD_DIR}" && pwd)
-cli="$build_dir/orlant-cli"
-sim="$build_dir/tools/orlant-readout-sim"
-for tool in "$cli" "$sim"; do
-  [ -x "$tool" ] || { echo "FAIL: $tool not built"; exit 1; }
-done
-
-# shellcheck source=lib/background.bash
-source "$(dirname "${BASH_SOURCE[0]}")/lib/background.bash"
-# A private settings file and temporary folder (the bitmap's work file is
-# made there); files named on the command lines below are relative to $work.
-export XDG_CONFIG_HOME="$work/config"
+# shellcheck source=lib/cli.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.bash"
+# A private temporary folder too (the bitmap's work file is made there);
+# files named on the command lines below are relative to $work.
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 cd "$work" || exit 1
-
-fail() { echo "FAIL: $*"; [ -f "$work/out" ] && cat "$work/out" "$work/err"; exit 1; }
-
-# run EXPECTED_CODE ARGS...: runs the program with no terminal, output in
-# $work/out and $work/err.
-run() {
-  local want=$1; shift
-  "$cli" "$@" </dev/null >"$work/out" 2>"$work/err"
-  local code=$?
-  [ "$code" = "$want" ] || fail "orlant-cli $* exited $code, wanted $want"
-}
-expect_out() { grep -qF -- "$1" "$work/out" || fail "\"$1\" not printed"; }
-expect_err() { grep -qF -- "$1" "$work/err" || fail "\"$1\" not said on stderr"; }
 
 # expect_record KEY=JSON...: the last line of $work/out is a JSON record
 # holding each KEY with the JSON value given.
@@ -147,12 +127,11 @@ start_unit() {
   exec {keys_fd}<>"$work/$name.keys"
   "$sim" --link "$work/$name" --on "$@" <"$work/$name.keys" >"$work/$name.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do [ -L "$work/$name" ] && return 0; sleep 0.1; done
-  fail "no pseudo-terminal from the simulator $name"
+  wait_for_link "$work/$name" || fail "no pseudo-terminal from the simulator $name"
 }
 # unit_says NAME TEXT: waits (5 s at most) for TEXT in what the unit shows.
 unit_says() {
-  for _ in $(seq 50); do grep -qF -- "$2" "$work/$1.log" && return 0; sleep 0.1; done
+  wait_for_text "$work/$1.log" "$2" 50 && return 0
   cat "$work/$1.log"; fail "the unit did not show \"$2\""
 }
 
@@ -262,16 +241,12 @@ for row in "${interrupt_cases[@]}"; do
   IFS='|' read -r args part enough whole halted <<<"$row"
   rm -f "$part"
   # shellcheck disable=SC2086
-  "$cli" "${on_unit[@]}" --json $args "$part" </dev/null >"$work/out" 2>"$work/err" &
-  cli_pid=$!
+  start_cli "${on_unit[@]}" --json $args "$part"
   for _ in $(seq 100); do
     [ "$(stat -c %s "$part" 2>/dev/null || echo 0)" -gt "$enough" ] && break
     sleep 0.1
   done
-  kill -INT "$cli_pid"
-  wait "$cli_pid"
-  code=$?
-  [ "$code" = 130 ] || fail "Ctrl-C during $args: exit $code, wanted 130"
+  ctrl_c 130 "$args"
   expect_out "$halted"
   expect_err "Stopped."
   expect_record 'result="stopped"' "bytes=$(stat -c %s "$part")"

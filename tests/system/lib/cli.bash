@@ -1,0 +1,65 @@
+# What the system tests of orlant-cli share (cli.sh, transfers_cli.sh): the
+# programs under test, the scratch folder of background.bash with a private
+# settings file, running the program and checking what it says. Set
+# $build_dir, then source it. Unlike checks.bash, the first failed check
+# ends the test.
+
+cli="${build_dir:?}/orlant-cli"
+sim="$build_dir/tools/orlant-readout-sim"
+for tool in "$cli" "$sim"; do
+  [ -x "$tool" ] || { echo "FAIL: $tool not built"; exit 1; }
+done
+
+# shellcheck source=background.bash
+source "$(dirname "${BASH_SOURCE[0]}")/background.bash"
+# A private settings file, so the user's remembered port is never read;
+# every run names its device or uses the simulated unit.
+export XDG_CONFIG_HOME="$work/config"
+
+fail() { echo "FAIL: $*"; [ -f "$work/out" ] && cat "$work/out" "$work/err"; exit 1; }
+
+# run EXPECTED_CODE ARGS...: runs the program with no terminal, output in
+# $work/out and $work/err.
+run() {
+  local want=$1; shift
+  "$cli" "$@" </dev/null >"$work/out" 2>"$work/err"
+  local code=$?
+  [ "$code" = "$want" ] || fail "orlant-cli $* exited $code, wanted $want"
+}
+expect_out() { grep -qF -- "$1" "$work/out" || fail "\"$1\" not printed"; }
+expect_err() { grep -qF -- "$1" "$work/err" || fail "\"$1\" not said on stderr"; }
+
+# wait_for_text FILE TEXT [TENTHS]: waits until TEXT is in FILE, for TENTHS
+# tenths of a second at the most (100 unless told); false if it never came.
+wait_for_text() {
+  local file=$1 text=$2 tenths=${3:-100}
+  for _ in $(seq "$tenths"); do
+    grep -qF -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  grep -qF -- "$text" "$file" 2>/dev/null
+}
+
+# wait_for_link PATH: waits (5 s at the most) for the simulator's link to
+# its pseudo-terminal at PATH; false if it never came.
+wait_for_link() {
+  for _ in $(seq 50); do [ -L "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+# start_cli ARGS...: runs the program in the background with no terminal,
+# output in $work/out and $work/err; its process id in $cli_pid.
+start_cli() {
+  "$cli" "$@" </dev/null >"$work/out" 2>"$work/err" &
+  cli_pid=$!
+}
+
+# ctrl_c EXPECTED_CODE WHAT: Ctrl-C to the program start_cli started, which
+# must then end with EXPECTED_CODE (WHAT names the run in the complaint).
+# Its exit code is left in $code.
+ctrl_c() {
+  kill -INT "$cli_pid"
+  wait "$cli_pid"
+  code=$?
+  [ "$code" = "$1" ] || fail "Ctrl-C during $2: exit $code, wanted $1"
+}
