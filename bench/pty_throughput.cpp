@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     SerialDevice& device = *opened.device;
-    if (const SysError e = device.configure({115200, 8, PARITY_ODD, STOPBITS_ONE, 0}); e.isError()) {
+    if (const SysError e = device.configure({115200, 8, LINE_PARITY_ODD, STOPBITS_ONE, 0}); e.isError()) {
         std::fprintf(stderr, "configure %s: %s\n", pty.slave.c_str(), e.text().c_str());
         return 1;
     }

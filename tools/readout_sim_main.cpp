@@ -227,9 +227,9 @@ LineSettings settingsOf(int slaveFd, const LineSettings& fallback) {
     // A pseudo-terminal cannot keep PARENB (the kernel clears it), so a
     // program that asks for odd parity leaves PARODD alone: that still
     // means 8O1, eleven bit times a byte on the unit's line.
-    s.parity = (t.c_cflag & PARODD) != 0   ? PARITY_ODD
-               : (t.c_cflag & PARENB) != 0 ? PARITY_EVEN
-                                           : PARITY_NONE;
+    s.parity = (t.c_cflag & PARODD) != 0   ? LINE_PARITY_ODD
+               : (t.c_cflag & PARENB) != 0 ? LINE_PARITY_EVEN
+                                           : LINE_PARITY_NONE;
     s.stopBits = (t.c_cflag & CSTOPB) != 0 ? STOPBITS_TWO : STOPBITS_ONE;
     return s;
 }

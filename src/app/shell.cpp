@@ -102,7 +102,7 @@ void Shell::paintGuide() {
 }
 
 void Shell::onSize(int kind, int width, int height) {
-    if (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) return;
+    if (kind != SIZE_KIND_RESTORED && kind != SIZE_KIND_MAXIMIZED) return;
     window_.resizeControl(ID_LOG_LIST, width - initialClient_.width() + initialLogList_.width(),
                           height - initialClient_.height() + initialLogList_.height());
 }

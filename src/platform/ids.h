@@ -39,15 +39,17 @@ enum ControlId : int {
     ID_CLOSE = 1030,
 };
 
-constexpr uint32_t WM_USER = 0x0400;
+// The program's own window messages count from here, the first number a
+// window may give its private messages.
+constexpr uint32_t MSG_BASE = 0x0400;
 // A complete frame from the receive thread; the payload is the frame.
-constexpr uint32_t MSG_FRAME_RECEIVED = WM_USER + 1;
+constexpr uint32_t MSG_FRAME_RECEIVED = MSG_BASE + 1;
 // The end of a raw operation (image stream or flash erase).
-constexpr uint32_t MSG_RAW_DONE = WM_USER + 2;
+constexpr uint32_t MSG_RAW_DONE = MSG_BASE + 2;
 // Clearing the event log is queued behind whatever is already waiting.
-constexpr uint32_t MSG_CLEAR_LOG = WM_USER + 3;
+constexpr uint32_t MSG_CLEAR_LOG = MSG_BASE + 3;
 // The receive thread found the open device gone; the payload is the device.
-constexpr uint32_t MSG_PORT_LOST = WM_USER + 4;
+constexpr uint32_t MSG_PORT_LOST = MSG_BASE + 4;
 
 constexpr const char* WindowTitle = "Orlant (v1.1.0) 2 Dodi Software Download Utility";
 

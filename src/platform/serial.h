@@ -24,14 +24,14 @@ constexpr uint32_t PORT_CTS_FLOW = 2;
 constexpr uint32_t PORT_XONXOFF = 4;
 
 // Parity and stop-bit codes as the program passes them.
-constexpr uint8_t PARITY_NONE = 0, PARITY_ODD = 1, PARITY_EVEN = 2, PARITY_MARK = 3,
-                  PARITY_SPACE = 4;
+constexpr uint8_t LINE_PARITY_NONE = 0, LINE_PARITY_ODD = 1, LINE_PARITY_EVEN = 2,
+                  LINE_PARITY_MARK = 3, LINE_PARITY_SPACE = 4;
 constexpr uint8_t STOPBITS_ONE = 0, STOPBITS_ONE_HALF = 1, STOPBITS_TWO = 2;
 
 struct LineSettings {
     uint32_t baud = FRAME_BAUD;
     uint8_t byteSize = 8;
-    uint8_t parity = PARITY_ODD;
+    uint8_t parity = LINE_PARITY_ODD;
     uint8_t stopBits = STOPBITS_ONE;
     uint32_t flags = 0;
 };

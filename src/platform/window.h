@@ -66,9 +66,9 @@ enum class BoxIcon { None, Question, Error };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
 
 // The SIZE_* kinds of a resize notification.
-constexpr int SIZE_RESTORED = 0;
-constexpr int SIZE_MINIMIZED = 1;
-constexpr int SIZE_MAXIMIZED = 2;
+constexpr int SIZE_KIND_RESTORED = 0;
+constexpr int SIZE_KIND_MINIMIZED = 1;
+constexpr int SIZE_KIND_MAXIMIZED = 2;
 
 class Window {
 public:

@@ -17,7 +17,7 @@ uint64_t upUs(double us) { return static_cast<uint64_t>(std::ceil(us)); }
 
 double bitsPerByte(const LineSettings& s) {
     const double stop = s.stopBits == STOPBITS_TWO ? 2 : s.stopBits == STOPBITS_ONE_HALF ? 1.5 : 1;
-    return 1 + s.byteSize + (s.parity == PARITY_NONE ? 0 : 1) + stop;
+    return 1 + s.byteSize + (s.parity == LINE_PARITY_NONE ? 0 : 1) + stop;
 }
 
 double SimLine::pcByteUs() const { return byteUs(bitsPerByte(pc_), pc_.baud); }

@@ -151,7 +151,7 @@ TEST_F(MainWindow, ServicePanelOpensWithF12AndTheToggle) {
     // run on the growth, leaves it the size it had.
     EXPECT_GE(window.controlRect(ID_LOG_LIST).top, dialogHeight);
     ProcessPending();
-    EXPECT_EQ(procedure.lastSize.kind, SIZE_RESTORED);
+    EXPECT_EQ(procedure.lastSize.kind, SIZE_KIND_RESTORED);
     EXPECT_EQ(procedure.lastSize.height, dialogHeight);
     expectRect(window.controlRect(ID_LOG_LIST), listAtStart, ID_LOG_LIST);
     EXPECT_TRUE(window.control(ID_STATUS_LINE)->isVisible());
@@ -246,9 +246,9 @@ TEST_F(MainWindow, LogLinesFromTheCoreLandInTheList) {
 TEST_F(MainWindow, MinimisingAndRestoringAreReported) {
     startAndShow();
     window.showMinimized();
-    ASSERT_TRUE(ProcessUntil([&] { return procedure.lastSize.kind == SIZE_MINIMIZED; }));
+    ASSERT_TRUE(ProcessUntil([&] { return procedure.lastSize.kind == SIZE_KIND_MINIMIZED; }));
     window.showNormal();
-    ASSERT_TRUE(ProcessUntil([&] { return procedure.lastSize.kind == SIZE_RESTORED; }));
+    ASSERT_TRUE(ProcessUntil([&] { return procedure.lastSize.kind == SIZE_KIND_RESTORED; }));
     EXPECT_EQ(procedure.lastSize.width, window.width());
     EXPECT_EQ(procedure.lastSize.height, window.height());
 }

@@ -150,7 +150,7 @@ TEST_F(WindowThreads, TheTextPromptGivesWhatWasTypedOrNothing) {
 
 TEST_F(WindowThreads, ABoxKeepsHandlingSendsPostsAndTicks) {
     startAndShow();
-    constexpr uint32_t kProbe = WM_USER + 0x77;
+    constexpr uint32_t kProbe = MSG_BASE + 0x77;
     std::atomic<bool> workerDone{false};
     std::thread worker;
     int ticksAtOpen = -1;
@@ -228,11 +228,11 @@ TEST_F(WindowThreads, BoxesShowWhatTheCoreAsksAndAnswerWhatWasClicked) {
 TEST_F(WindowThreads, PostsFromAnotherThreadArriveInOrder) {
     startAndShow();
     std::thread worker([&] {
-        for (uint32_t i = 0; i < 50; ++i) window.post(PostedMessage{WM_USER + 0x100 + i});
+        for (uint32_t i = 0; i < 50; ++i) window.post(PostedMessage{MSG_BASE + 0x100 + i});
     });
     worker.join();
     ASSERT_TRUE(ProcessUntil([&] { return procedure.messages.size() >= 50; }));
-    for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(procedure.messages[i], WM_USER + 0x100 + i);
+    for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(procedure.messages[i], MSG_BASE + 0x100 + i);
 }
 
 TEST_F(WindowThreads, ASendOnTheWindowThreadRunsAtOnce) {

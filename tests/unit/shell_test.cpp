@@ -220,12 +220,12 @@ TEST_F(ShellTest, TheLogListKeepsItsMarginsWhenTheWindowIsResized) {
     start();
     Rect list = window.controlRect(ID_LOG_LIST);
     const Rect& client = window.client;
-    shell.onSize(SIZE_MAXIMIZED, client.width() + 100, client.height() + 50);
+    shell.onSize(SIZE_KIND_MAXIMIZED, client.width() + 100, client.height() + 50);
     EXPECT_EQ(window.controlRect(ID_LOG_LIST).width(), list.width() + 100);
     EXPECT_EQ(window.controlRect(ID_LOG_LIST).height(), list.height() + 50);
-    shell.onSize(SIZE_MINIMIZED, 0, 0);
+    shell.onSize(SIZE_KIND_MINIMIZED, 0, 0);
     EXPECT_EQ(window.controlRect(ID_LOG_LIST).width(), list.width() + 100);
-    shell.onSize(SIZE_RESTORED, client.width(), client.height());
+    shell.onSize(SIZE_KIND_RESTORED, client.width(), client.height());
     EXPECT_EQ(window.controlRect(ID_LOG_LIST).width(), list.width());
 }
 

@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
 // fails the test instead of hanging it. Nothing is asserted about timing.
 constexpr auto kBound = 10s;
 
-const LineSettings kProgramLine{38400, 8, PARITY_ODD, STOPBITS_ONE, 0};
+const LineSettings kProgramLine{38400, 8, LINE_PARITY_ODD, STOPBITS_ONE, 0};
 
 class PtyPair {
 public:
@@ -152,9 +152,9 @@ TEST_F(TermiosPortTest, ConfigureSetsTheFlagsAPseudoTerminalKeeps) {
     const LineCase cases[] = {
         {kProgramLine, B38400, CS8 | PARODD | CLOCAL | CREAD, CSTOPB | CRTSCTS, INPCK | IGNPAR,
          IXON | IXOFF | PARMRK | ICRNL | ISTRIP},
-        {{115200, 8, PARITY_EVEN, STOPBITS_TWO, 0}, B115200, CSTOPB | CLOCAL, PARODD | CRTSCTS,
+        {{115200, 8, LINE_PARITY_EVEN, STOPBITS_TWO, 0}, B115200, CSTOPB | CLOCAL, PARODD | CRTSCTS,
          INPCK, IXON},
-        {{9600, 8, PARITY_NONE, STOPBITS_ONE, PORT_CTS_FLOW | PORT_XONXOFF}, B9600, CRTSCTS,
+        {{9600, 8, LINE_PARITY_NONE, STOPBITS_ONE, PORT_CTS_FLOW | PORT_XONXOFF}, B9600, CRTSCTS,
          PARODD | CSTOPB, IXON | IXOFF | IGNPAR, INPCK},
     };
     auto device = openConfigured();
@@ -186,11 +186,11 @@ TEST(TermiosSettingsTest, BuildsParityByteSizeAndStopBits) {
     };
     const Case cases[] = {
         {kProgramLine, CS8 | PARENB | PARODD},
-        {{38400, 7, PARITY_EVEN, STOPBITS_ONE, 0}, CS7 | PARENB},
-        {{38400, 8, PARITY_NONE, STOPBITS_TWO, 0}, CS8 | CSTOPB},
-        {{38400, 8, PARITY_MARK, STOPBITS_ONE, 0}, CS8 | PARENB | CMSPAR | PARODD},
-        {{38400, 6, PARITY_SPACE, STOPBITS_ONE, 0}, CS6 | PARENB | CMSPAR},
-        {{300, 5, PARITY_NONE, STOPBITS_ONE_HALF, 0}, CS5 | CSTOPB},
+        {{38400, 7, LINE_PARITY_EVEN, STOPBITS_ONE, 0}, CS7 | PARENB},
+        {{38400, 8, LINE_PARITY_NONE, STOPBITS_TWO, 0}, CS8 | CSTOPB},
+        {{38400, 8, LINE_PARITY_MARK, STOPBITS_ONE, 0}, CS8 | PARENB | CMSPAR | PARODD},
+        {{38400, 6, LINE_PARITY_SPACE, STOPBITS_ONE, 0}, CS6 | PARENB | CMSPAR},
+        {{300, 5, LINE_PARITY_NONE, STOPBITS_ONE_HALF, 0}, CS5 | CSTOPB},
     };
     for (const Case& c : cases) {
         termios t{};
@@ -198,7 +198,7 @@ TEST(TermiosSettingsTest, BuildsParityByteSizeAndStopBits) {
         ASSERT_FALSE(applyLineSettings(c.line, t).isError());
         EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), c.cflags)
             << int(c.line.byteSize) << " bits, parity " << int(c.line.parity);
-        EXPECT_EQ(t.c_iflag & INPCK, c.line.parity == PARITY_NONE ? 0u : tcflag_t{INPCK});
+        EXPECT_EQ(t.c_iflag & INPCK, c.line.parity == LINE_PARITY_NONE ? 0u : tcflag_t{INPCK});
     }
 }
 
@@ -217,15 +217,15 @@ TEST(TermiosSettingsTest, RefusesWhatTheLineCannotDoAndLeavesItAlone) {
         int error;  // the system's code, for the text: each is Invalid
     };
     const Case cases[] = {
-        {{14400, 8, PARITY_ODD, STOPBITS_ONE, 0}, EINVAL},
-        {{0, 8, PARITY_ODD, STOPBITS_ONE, 0}, EINVAL},
-        {{38400, 9, PARITY_ODD, STOPBITS_ONE, 0}, EINVAL},
-        {{38400, 4, PARITY_ODD, STOPBITS_ONE, 0}, EINVAL},
+        {{14400, 8, LINE_PARITY_ODD, STOPBITS_ONE, 0}, EINVAL},
+        {{0, 8, LINE_PARITY_ODD, STOPBITS_ONE, 0}, EINVAL},
+        {{38400, 9, LINE_PARITY_ODD, STOPBITS_ONE, 0}, EINVAL},
+        {{38400, 4, LINE_PARITY_ODD, STOPBITS_ONE, 0}, EINVAL},
         {{38400, 8, 5, STOPBITS_ONE, 0}, EINVAL},
-        {{38400, 8, PARITY_ODD, STOPBITS_ONE_HALF, 0}, EINVAL},
-        {{38400, 8, PARITY_ODD, 3, 0}, EINVAL},
-        {{38400, 8, PARITY_ODD, STOPBITS_ONE, 8}, EINVAL},
-        {{38400, 8, PARITY_ODD, STOPBITS_ONE, PORT_DSR_FLOW}, ENOTSUP},
+        {{38400, 8, LINE_PARITY_ODD, STOPBITS_ONE_HALF, 0}, EINVAL},
+        {{38400, 8, LINE_PARITY_ODD, 3, 0}, EINVAL},
+        {{38400, 8, LINE_PARITY_ODD, STOPBITS_ONE, 8}, EINVAL},
+        {{38400, 8, LINE_PARITY_ODD, STOPBITS_ONE, PORT_DSR_FLOW}, ENOTSUP},
     };
     for (const Case& c : cases) {
         termios t{};
@@ -255,7 +255,7 @@ TEST_F(TermiosPortTest, SetBaudChangesOnlyTheSpeed) {
     const LineSettings kept = device->settings();
     EXPECT_EQ(kept.baud, 115200u);
     EXPECT_EQ(kept.byteSize, 8);
-    EXPECT_EQ(kept.parity, PARITY_ODD);
+    EXPECT_EQ(kept.parity, LINE_PARITY_ODD);
     EXPECT_EQ(kept.stopBits, STOPBITS_ONE);
 
     EXPECT_EQ(device->setBaud(14400).kind(), ErrorKind::Invalid);
@@ -399,7 +399,7 @@ TEST_F(TermiosPortTest, APortThatRefusesLowLatencyOpensAndCarriesBytesAllTheSame
 
     // The open as the program makes it: purge, line settings, DTR and RTS.
     OpenResult opened;
-    auto device = OpenPort(*ports, 1, FRAME_BAUD, 8, PARITY_ODD, STOPBITS_ONE, 0, opened);
+    auto device = OpenPort(*ports, 1, FRAME_BAUD, 8, LINE_PARITY_ODD, STOPBITS_ONE, 0, opened);
     ASSERT_TRUE(device) << opened.error.text();
     EXPECT_FALSE(opened.error.isError()) << opened.error.text();
     EXPECT_FALSE(device->configure(kProgramLine).isError());

@@ -33,13 +33,13 @@ bool byteSizeFlag(uint8_t byteSize, tcflag_t& flag) {
 
 bool parityFlags(uint8_t parity, tcflag_t& flags) {
     switch (parity) {
-        case PARITY_NONE: flags = 0; return true;
-        case PARITY_ODD: flags = PARENB | PARODD; return true;
-        case PARITY_EVEN: flags = PARENB; return true;
+        case LINE_PARITY_NONE: flags = 0; return true;
+        case LINE_PARITY_ODD: flags = PARENB | PARODD; return true;
+        case LINE_PARITY_EVEN: flags = PARENB; return true;
 #ifdef CMSPAR
         // With CMSPAR the parity bit is fixed: PARODD makes it 1 (mark).
-        case PARITY_MARK: flags = PARENB | CMSPAR | PARODD; return true;
-        case PARITY_SPACE: flags = PARENB | CMSPAR; return true;
+        case LINE_PARITY_MARK: flags = PARENB | CMSPAR | PARODD; return true;
+        case LINE_PARITY_SPACE: flags = PARENB | CMSPAR; return true;
 #endif
         default: return false;
     }
@@ -93,7 +93,7 @@ SysError applyLineSettings(const LineSettings& s, termios& t) {
 
     raw.c_iflag &= ~(IXON | IXOFF | IXANY | PARMRK | INPCK);
     raw.c_iflag |= IGNPAR | IGNBRK;
-    if (s.parity != PARITY_NONE) raw.c_iflag |= INPCK;
+    if (s.parity != LINE_PARITY_NONE) raw.c_iflag |= INPCK;
     if ((s.flags & PORT_XONXOFF) != 0) raw.c_iflag |= IXON | IXOFF;
     raw.c_cc[VSTART] = kXon;
     raw.c_cc[VSTOP] = kXoff;

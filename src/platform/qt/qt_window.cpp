@@ -248,11 +248,11 @@ void QtWindow::changeEvent(QEvent* event) {
 void QtWindow::reportSize() {
     if (procedure_ == nullptr || ending_) return;
     if (isMinimized()) {
-        procedure_->onSize(SIZE_MINIMIZED, 0, 0);
+        procedure_->onSize(SIZE_KIND_MINIMIZED, 0, 0);
         return;
     }
     Rect client = clientRect();
-    procedure_->onSize(isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, client.width(),
+    procedure_->onSize(isMaximized() ? SIZE_KIND_MAXIMIZED : SIZE_KIND_RESTORED, client.width(),
                        client.height());
 }
 
