@@ -1,21 +1,13 @@
 // orlant-cli's entry: read the command line, watch for Ctrl-C, run the
 // command. What the program does is the core's business (cli/cli_run.h).
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "platform/console.h"
 #include "platform/resources.h"
-
-namespace {
-
-volatile std::sig_atomic_t interruptedFlag = 0;
-
-void onInterrupt(int) { interruptedFlag = 1; }
-
-}  // namespace
 
 int main(int argc, char** argv) {
     using namespace orlant::cli;
@@ -35,12 +27,7 @@ int main(int argc, char** argv) {
                     orlant::linkedImagesOrigin());
         return EXIT_DONE;
     }
-    // Ctrl-C asks for a clean stop: the event loop sees the flag within a
-    // tick. No SA_RESTART, so a read of the terminal's answer ends too.
-    struct sigaction action{};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    return RunCli(options, [] { return interruptedFlag != 0; });
+    // Ctrl-C asks for a clean stop: the event loop sees it within a tick.
+    orlant::WatchInterrupts();
+    return RunCli(options, [] { return orlant::InterruptRequested(); });
 }

@@ -1,13 +1,12 @@
 #include "cli/cli_run.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/session.h"
 #include "model/event_log.h"
+#include "platform/console.h"
 #include "platform/timing.h"
 
 namespace orlant::cli {
@@ -51,7 +50,7 @@ int RunCli(const CliOptions& options, const std::function<bool()>& interrupted) 
         return EXIT_BAD_USAGE;
     }
     // The confirmation is checked before any port is touched.
-    if (options.command == Command::Erase && !options.yes && isatty(STDIN_FILENO) != 1) {
+    if (options.command == Command::Erase && !options.yes && !StdinIsTerminal()) {
         std::fprintf(stderr,
                      "%s: erase asks for confirmation: add --yes, or run it on a terminal.\n",
                      CliName);

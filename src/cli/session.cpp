@@ -1,10 +1,8 @@
 #include "cli/session.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "platform/console.h"
 #include "platform/ids.h"
 #include "platform/timing.h"
 
@@ -63,7 +61,7 @@ Session::Session(const CliOptions& options, const std::function<bool()>& interru
     : options_(options),
       interrupted_(interrupted),
       services_(options.portOptions),
-      window_(ConsoleStyle{options.quiet, isatty(STDERR_FILENO) == 1}, interrupted),
+      window_(ConsoleStyle{options.quiet, StderrIsTerminal()}, interrupted),
       chosen_(services_.settings(), static_cast<uint32_t>(options.com.value_or(0))),
       shell_(Services{window_, services_.clock(), services_.desktop(), services_.ports(),
                       options.com ? static_cast<SettingsStore&>(chosen_)
@@ -175,7 +173,7 @@ BoxAnswer Session::answer(const std::string& text, BoxButtons buttons) {
         if (!options_.quiet) window_.say(text + " yes (--yes)");
         return yes;
     }
-    if (isatty(STDIN_FILENO) != 1) {
+    if (!StdinIsTerminal()) {
         window_.say(text, true);
         needsYes_ = true;
         return no;
@@ -186,12 +184,11 @@ BoxAnswer Session::answer(const std::string& text, BoxButtons buttons) {
     bool gotLine = false;
     RunEnd end = window_.runUntil(
         [&] {
-            pollfd in{STDIN_FILENO, POLLIN, 0};
-            if (poll(&in, 1, 0) <= 0) return false;
-            char buffer[128];
-            ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) return gotLine = true;  // end of input: no
-            reply.append(buffer, static_cast<size_t>(n));
+            switch (TakeTypedInput(reply)) {
+            case TypedInput::Nothing: return false;
+            case TypedInput::Ended: return gotLine = true;  // end of input: no
+            case TypedInput::Some: break;
+            }
             gotLine = reply.find('\n') != std::string::npos;
             return gotLine;
         },

@@ -45,8 +45,12 @@ void AppendLogLine(EventLog& log, const std::string& text);
 
 // Formats a line printf-style and adds it; a failure adds its text (the
 // system's words, or the program's reason) as a second line. Any thread.
+// The formats are the C library's of C99 (%zu, %lld), which the standard
+// library's vsnprintf takes on every platform; "gnu_printf" checks them so,
+// where plain "printf" would check a Windows build against the older
+// Microsoft formats.
 void LogMessage(EventLog& log, const SysError& error, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+    __attribute__((format(gnu_printf, 3, 4)));
 
 // Mirrors every line added from now on to `file` (null stops it). The file
 // stays the caller's. The first line the file does not take (a full disk)

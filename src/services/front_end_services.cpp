@@ -1,12 +1,12 @@
 #include "services/front_end_services.h"
 
 #include "model/event_log.h"
-#include "platform/posix/posix_ports.h"
 #include "sim/sim_serial.h"
 
 namespace orlant {
 
-FrontEndServices::FrontEndServices(const PortOptions& options) {
+FrontEndServices::FrontEndServices(const PortOptions& options)
+    : platform_(MakePlatformServices(options.ports, !options.simulate)) {
     if (options.simulate) {
         sim::ReadoutSettings unit;
         unit.autoActs.enabled = options.simulateAuto;
@@ -17,27 +17,14 @@ FrontEndServices::FrontEndServices(const PortOptions& options) {
         if (options.simulateOn) readout_->powerOnBooted();
         return;
     }
-    // A settings file that cannot be read yields no device paths here; the
-    // shell reports the file's problem when it reads the remembered port,
-    // and the ports refuse to guess a device the file may name.
-    SysError devicePathsError;
-    PortPaths fromSettings = settings_.devicePaths(devicePathsError, deviceLineProblems_);
-    std::string settingsProblem;
-    if (devicePathsError.isError()) {
-        settingsProblem = devicePathsError.text();
-        if (settingsProblem.empty()) settingsProblem = settings_.path() + ": cannot be read";
-    } else if (!deviceLineProblems_.empty()) {
-        settingsProblem = deviceLineProblems_.front();
-    }
-    ports_ = std::make_unique<PosixPorts>(options.ports, std::move(fromSettings),
-                                          std::move(settingsProblem));
+    ports_ = std::move(platform_.ports);
 }
 
 FrontEndServices::~FrontEndServices() = default;
 
 void FrontEndServices::reportSettingsProblems(EventLog& log) const {
-    for (const std::string& problem : deviceLineProblems_) {
-        LogMessage(log, SysError(ErrorKind::Invalid, problem), "Settings file line ignored.");
+    for (const PlatformNotice& notice : platform_.notices) {
+        LogMessage(log, notice.error, "%s", notice.what.c_str());
     }
 }
 

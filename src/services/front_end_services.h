@@ -1,8 +1,9 @@
 // The one place that puts the platform's services together for a front end:
-// the COM ports (the real ones through termios, or the simulated readout),
-// the settings file, the desktop, the clock and the linked images. The Qt
-// window and orlant-cli both build their Services here, so a COM number
-// means the same device in either program.
+// the COM ports (the real ones, or the simulated readout), the settings
+// store, the desktop, the clock and the linked images. Every front end
+// builds its Services here, so a COM number means the same device in each
+// program. What is the platform's own comes from MakePlatformServices();
+// CMake links the back end of the platform being built.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +15,11 @@
 
 #include "model/event_log.h"
 #include "platform/clock.h"
-#include "platform/posix/posix_desktop.h"
-#include "platform/posix/regular_file.h"  // OpenLogFile, for the front ends
-#include "platform/posix/settings_file.h"
+#include "platform/desktop.h"
+#include "platform/platform_services.h"  // OpenLogFile, for the front ends
 #include "platform/resources.h"
 #include "platform/serial.h"
+#include "platform/settings.h"
 #include "platform/window.h"
 
 namespace orlant {
@@ -42,24 +43,22 @@ public:
     ~FrontEndServices();
 
     SerialPorts& ports() { return *ports_; }
-    SettingsFile& settings() { return settings_; }
-    PosixDesktop& desktop() { return desktop_; }
+    SettingsStore& settings() { return *platform_.settings; }
+    Desktop& desktop() { return *platform_.desktop; }
     Clock& clock() { return systemClock(); }
     Resources& resources() { return linkedResources(); }
     // The simulated unit, with --simulate; null otherwise.
     const std::shared_ptr<sim::SimulatedReadout>& readout() const { return readout_; }
 
-    // Says each faulty line of the settings file's device list in the log,
-    // so the operator sees why a port has no device. Call before the port
-    // opens.
+    // Says in the log what the platform found wrong in the user's settings
+    // (each faulty line of the device list), so the operator sees why a
+    // port has no device. Call before the port opens.
     void reportSettingsProblems(EventLog& log) const;
 
 private:
-    SettingsFile settings_;
-    PosixDesktop desktop_;
+    PlatformServices platform_;
     std::unique_ptr<SerialPorts> ports_;
     std::shared_ptr<sim::SimulatedReadout> readout_;
-    std::vector<std::string> deviceLineProblems_;
 };
 
 }  // namespace orlant
