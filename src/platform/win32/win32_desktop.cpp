@@ -1,0 +1,116 @@
+// rand_s, the CRT's door to the system's random source, is declared only
+// when this is defined before the first header that includes <stdlib.h>.
+#define _CRT_RAND_S
+
+#include "platform/win32/win32_desktop.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace orlant {
+namespace {
+
+// Names drawn before giving up: with 64 random bits, a second draw is
+// already only needed when someone made files to block the first.
+constexpr int kNameAttempts = 100;
+
+// The user's temporary directory, ending with a backslash; empty when the
+// system has none.
+std::string temporaryDirectory() {
+    std::string dir(MAX_PATH + 1, '\0');
+    DWORD length = GetTempPathA(static_cast<DWORD>(dir.size()), dir.data());
+    if (length > dir.size()) {
+        // The size it needs, terminating NUL included.
+        dir.assign(length, '\0');
+        length = GetTempPathA(length, dir.data());
+    }
+    if (length == 0 || length > dir.size()) return {};
+    dir.resize(length);
+    if (dir.back() != '\\') dir += '\\';
+    return dir;
+}
+
+// 64 random bits as 16 hex digits; empty when the random source fails.
+std::string randomName() {
+    static const char digits[] = "0123456789abcdef";
+    std::string name;
+    for (int half = 0; half < 2; ++half) {
+        unsigned int bits = 0;
+        if (rand_s(&bits) != 0) return {};
+        for (int i = 0; i < 8; ++i, bits >>= 4) name += digits[bits & 0xF];
+    }
+    return name;
+}
+
+std::string systemNotepad() {
+    char dir[MAX_PATH + 1];
+    const UINT length = GetSystemDirectoryA(dir, sizeof dir);
+    if (length == 0 || length >= sizeof dir) return {};
+    return std::string(dir, length) + "\\notepad.exe";
+}
+
+}  // namespace
+
+std::optional<TempFile> Win32Desktop::makeTempFile(const std::string& prefix) {
+    const std::string dir = temporaryDirectory();
+    if (dir.empty()) return std::nullopt;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string random = randomName();
+        if (random.empty()) return std::nullopt;
+        const std::string path = dir + prefix + random;
+        // Others may read it while it is open (the viewer, once written),
+        // but not write it.
+        HANDLE handle =
+            CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+            return std::nullopt;
+        }
+        // The descriptor owns the handle from here, the stream the
+        // descriptor: closing the stream closes both. Binary, so the bytes
+        // written are the bytes in the file.
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(handle);
+            DeleteFileA(path.c_str());
+            return std::nullopt;
+        }
+        std::FILE* file = _fdopen(fd, "wb");
+        if (file == nullptr) {
+            _close(fd);
+            DeleteFileA(path.c_str());
+            return std::nullopt;
+        }
+        return TempFile{path, file};
+    }
+    return std::nullopt;
+}
+
+bool Win32Desktop::openInTextViewer(const std::string& path) {
+    const std::string viewer = viewer_.empty() ? systemNotepad() : viewer_;
+    // A Windows file name holds no quote, so quoting keeps it one argument;
+    // a name that has one is none the viewer could open.
+    if (viewer.empty() || path.empty() || path.find('"') != std::string::npos) return false;
+    std::string commandLine = "\"" + viewer + "\" \"" + path + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // The program is named by its full path: no search of the current
+    // directory or PATH, and no shell in between.
+    if (!CreateProcessA(viewer.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        return false;
+    }
+    // The viewer runs on by itself; nothing waits for it.
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+}  // namespace orlant

@@ -1,0 +1,92 @@
+#include "platform/win32/win32_ports.h"
+
+#include <windows.h>
+
+#include "platform/win32/win32_error.h"
+#include "platform/win32/win32_serial_device.h"
+
+namespace orlant {
+namespace {
+
+// Opens `name` as a COM port that this process alone uses, or returns
+// INVALID_HANDLE_VALUE with the reason in `error`.
+HANDLE openExclusive(const std::string& name, SysError& error) {
+    HANDLE handle =
+        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        // A port opened without sharing answers a second open with "access
+        // denied" (some drivers with a sharing violation): another program
+        // holds it. Serial ports are open to every user, so it is not a
+        // question of rights.
+        const bool held = code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION;
+        error = held ? win32Error(code, ErrorKind::Busy) : win32Error(code);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Only a serial device has a line state; a file or another device of
+    // that name does not.
+    DCB state{};
+    state.DCBlength = sizeof state;
+    if (GetFileType(handle) != FILE_TYPE_CHAR || !GetCommState(handle, &state)) {
+        const DWORD code = GetLastError();
+        CloseHandle(handle);
+        error =
+            win32Error(code == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : code, ErrorKind::Invalid);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
+}  // namespace
+
+std::string Win32Ports::deviceName(int n) const {
+    if (auto it = commandLine_.find(n); it != commandLine_.end()) return it->second;
+    return "\\\\.\\COM" + std::to_string(n);
+}
+
+std::string Win32Ports::describe(int n) const {
+    if (auto it = commandLine_.find(n); it != commandLine_.end()) return it->second;
+    return "COM" + std::to_string(n);
+}
+
+OpenResult Win32Ports::open(int n) {
+    OpenResult result;
+    if (n < 1 && commandLine_.count(n) == 0) {
+        result.error = win32Error(ERROR_FILE_NOT_FOUND);
+        return result;
+    }
+    HANDLE handle = openExclusive(deviceName(n), result.error);
+    if (handle == INVALID_HANDLE_VALUE) {
+        result.advice = openAdvice(n, describe(n), result.error);
+        return result;
+    }
+    result.device = Win32SerialDevice::adopt(handle, result.error);
+    return result;
+}
+
+std::string openAdvice(int n, const std::string& described, const SysError& error) {
+    const std::string com = std::to_string(n);
+    // The kind alone cannot tell a missing port from a bad name; the
+    // system's own code can.
+    switch (error.native()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return "There is no " + described +
+                   " on this computer. Plug in the adapter, or look in the Device Manager under "
+                   "\"Ports (COM & LPT)\" for the number Windows gave it.";
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+            return "Another program is using " + described + ". Close it, or pick another port.";
+        case ERROR_INVALID_NAME:
+            return described + " is no device name. Name the port for Com" + com + " with --port " +
+                   com + "=COMn.";
+        default:
+            if (error.kind() == ErrorKind::Invalid) {
+                return described + " is not a serial port. Pick another port.";
+            }
+            return {};
+    }
+}
+
+}  // namespace orlant

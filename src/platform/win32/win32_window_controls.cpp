@@ -1,0 +1,322 @@
+// The Win32 window's controls as the core names them: texts, states, hints,
+// the log list, the status line and the progress strip. The window's life
+// is in win32_window.cpp, its dialogs in win32_window_dialogs.cpp.
+#include "platform/win32/win32_window.h"
+
+#include "platform/ids.h"
+#include "platform/win32/win32_window_internal.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace orlant::win32 {
+
+namespace {
+
+// The strip shows its position in steps of this many parts of the whole, so
+// a range beyond what a progress bar holds (an int) still shows right.
+constexpr int kStripSteps = 10000;
+
+// Lines from other threads go into the list together at most this often:
+// one redraw per batch, and the newest line still shows within a blink.
+constexpr UINT kLogBatchMs = 50;
+
+LRESULT CALLBACK stripProc(HWND strip, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(strip, GWLP_USERDATA));
+    if (window == nullptr) return DefWindowProcA(strip, message, wParam, lParam);
+    return window->handleStripPaint(strip, message, wParam, lParam);
+}
+
+}  // namespace
+
+// --- controls ----------------------------------------------------------------
+
+void Win32Window::setTitle(const std::string& text) {
+    if (hwnd_ != nullptr) SetWindowTextA(hwnd_, text.c_str());
+}
+
+void Win32Window::setText(int id, const std::string& text) {
+    if (HWND item = control(id)) SetWindowTextA(item, text.c_str());
+}
+
+void Win32Window::setEnabled(int id, bool enabled) {
+    if (HWND item = control(id)) EnableWindow(item, enabled ? TRUE : FALSE);
+}
+
+void Win32Window::setShown(int id, bool shown) {
+    if (HWND item = control(id)) ShowWindow(item, shown ? SW_SHOWNORMAL : SW_HIDE);
+}
+
+void Win32Window::checkRadio(int id) {
+    // Checks one of the port buttons and clears the others; an id outside
+    // them is not a button of the group.
+    if (hwnd_ != nullptr && id >= ID_COM1 && id <= ID_COM4) {
+        CheckRadioButton(hwnd_, ID_COM1, ID_COM4, id);
+    }
+}
+
+void Win32Window::setToolTip(int id, const std::string& text) {
+    HWND item = control(id);
+    if (item == nullptr) return;
+    if (tooltip_ == nullptr) {
+        tooltip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   hwnd_, nullptr, instance_, nullptr);
+        if (tooltip_ == nullptr) return;
+    }
+    TOOLINFOA tool{};
+    // The size every version of the common controls takes.
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(item);
+    tool.hinst = instance_;
+    std::string copy = text;  // the control copies it; the field is not const
+    tool.lpszText = copy.data();
+    const bool known = tipped_.count(id) != 0;
+    if (text.empty()) {
+        if (known) SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        tipped_.erase(id);
+    } else if (known) {
+        SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    } else if (SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != 0) {
+        tipped_.insert(id);
+    }
+}
+
+Rect Win32Window::clientRect() const {
+    RECT client{};
+    if (hwnd_ != nullptr) GetClientRect(hwnd_, &client);
+    return Rect{0, 0, static_cast<int>(client.right),
+                std::max(0, static_cast<int>(client.bottom) - panelHeight())};
+}
+
+void Win32Window::resizeControl(int id, int width, int height) {
+    if (HWND item = control(id)) {
+        SetWindowPos(item, nullptr, 0, 0, std::max(0, width), std::max(0, height),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+Rect Win32Window::controlRect(int id) const {
+    HWND item = control(id);
+    if (item == nullptr) return Rect{};
+    RECT r{};
+    GetWindowRect(item, &r);
+    // From the screen to the main window's client area (a panel control
+    // lies below the dialog area).
+    MapWindowPoints(HWND_DESKTOP, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+// --- the log list and the status line -----------------------------------------
+
+int Win32Window::logAdd(const std::string& line) {
+    logShowBatch();  // lines keep their order
+    HWND list = control(ID_LOG_LIST);
+    if (list == nullptr) return logCount() - 1;
+    LRESULT index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    // Long lines can be scrolled to sideways.
+    if (HDC dc = GetDC(list)) {
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        if (GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent) &&
+            extent.cx + 8 > logWidest_) {
+            logWidest_ = extent.cx + 8;
+            SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logWidest_), 0);
+        }
+        SelectObject(dc, old);
+        ReleaseDC(list, dc);
+    }
+    return index >= 0 ? static_cast<int>(index) : logCount() - 1;
+}
+
+int Win32Window::logAddBatched(const std::string& line) {
+    logBatch_.push_back(line);
+    if (!logBatchTimer_ && hwnd_ != nullptr && !ending_) {
+        logBatchTimer_ = SetTimer(hwnd_, kLogBatchTimer, kLogBatchMs, nullptr) != 0;
+    }
+    return logCount() - 1;
+}
+
+void Win32Window::logShowBatch() {
+    if (logBatchTimer_ && hwnd_ != nullptr) KillTimer(hwnd_, kLogBatchTimer);
+    logBatchTimer_ = false;
+    HWND list = control(ID_LOG_LIST);
+    if (!logBatch_.empty()) {
+        std::vector<std::string> lines = std::exchange(logBatch_, {});
+        if (list != nullptr) {
+            // One redraw for the whole batch.
+            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+            HDC dc = GetDC(list);
+            HGDIOBJ old = dc != nullptr ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(
+                                                               list, WM_GETFONT, 0, 0)))
+                                        : nullptr;
+            for (const std::string& line : lines) {
+                SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+                SIZE extent{};
+                if (dc != nullptr &&
+                    GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
+                    logWidest_ = std::max(logWidest_, static_cast<int>(extent.cx) + 8);
+                }
+            }
+            if (dc != nullptr) {
+                SelectObject(dc, old);
+                ReleaseDC(list, dc);
+            }
+            SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logWidest_), 0);
+            SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(list, nullptr, TRUE);
+        }
+    }
+    const int top = std::exchange(logBatchTop_, -1);
+    if (list != nullptr && top >= 0) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+}
+
+int Win32Window::logCount() const {
+    HWND list = control(ID_LOG_LIST);
+    LRESULT shown = list != nullptr ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
+    return static_cast<int>(std::max<LRESULT>(shown, 0)) + static_cast<int>(logBatch_.size());
+}
+
+void Win32Window::logSetTop(int index) {
+    HWND list = control(ID_LOG_LIST);
+    if (list == nullptr) return;
+    const int shown = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    if (index >= shown && index < logCount()) {
+        logBatchTop_ = index;  // a batched line: scrolled to when it shows
+        return;
+    }
+    logBatchTop_ = -1;
+    if (index >= 0 && index < shown) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+}
+
+void Win32Window::logRemoveOldest(int count) {
+    HWND list = control(ID_LOG_LIST);
+    const int shown = list != nullptr ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : 0;
+    const int fromList = std::clamp(count, 0, std::max(shown, 0));
+    if (fromList > 0) {
+        // A list box keeps each line's selection with the line, so the
+        // selected lines that stay move up selected.
+        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        for (int i = 0; i < fromList; ++i) SendMessageA(list, LB_DELETESTRING, 0, 0);
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+    }
+    const int fromBatch = std::clamp(count - fromList, 0, static_cast<int>(logBatch_.size()));
+    if (fromBatch > 0) logBatch_.erase(logBatch_.begin(), logBatch_.begin() + fromBatch);
+    if (logBatchTop_ >= 0) logBatchTop_ = std::max(0, logBatchTop_ - fromList - fromBatch);
+}
+
+void Win32Window::logReset() {
+    logBatch_.clear();
+    logBatchTop_ = -1;
+    if (logBatchTimer_ && hwnd_ != nullptr) KillTimer(hwnd_, kLogBatchTimer);
+    logBatchTimer_ = false;
+    logWidest_ = 0;
+    if (HWND list = control(ID_LOG_LIST)) {
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
+    }
+}
+
+std::vector<int> Win32Window::logSelection() const {
+    HWND list = control(ID_LOG_LIST);
+    if (list == nullptr) return {};
+    LRESULT count = SendMessageA(list, LB_GETSELCOUNT, 0, 0);
+    if (count <= 0) return {};
+    std::vector<int> rows(static_cast<size_t>(count));
+    LRESULT got = SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(count),
+                               reinterpret_cast<LPARAM>(rows.data()));
+    rows.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, count)));
+    return rows;
+}
+
+void Win32Window::setStatus(const std::string& text) { setText(ID_STATUS_LINE, text); }
+
+// --- the progress strip ----------------------------------------------------------
+
+void Win32Window::stripCreate(const Rect& rect) {
+    stripDestroy();
+    if (hwnd_ == nullptr) return;
+    strip_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+                             rect.width(), rect.height(), hwnd_, nullptr, instance_, nullptr);
+    if (strip_ == nullptr) return;
+    // Above any control it may overlap.
+    SetWindowPos(strip_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Words on the strip: drawn over the bar after it paints.
+    SetWindowLongPtrA(strip_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    stripDefaultProc_ =
+        SetWindowLongPtrA(strip_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&stripProc));
+    if (stripFont_ == nullptr) {
+        // The strip is a few pixels high: its words in a font that fits it.
+        stripFont_ = CreateFontA(-std::max(6, rect.height() - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+    }
+    SendMessageA(strip_, PBM_SETRANGE32, 0, kStripSteps);
+    SendMessageA(strip_, PBM_SETSTEP, 1, 0);
+    stripUpper_ = 100;  // a new strip's range, as a common control's
+    stripPosition_ = 0;
+    stripText_.clear();
+    SendMessageA(strip_, PBM_SETPOS, 0, 0);
+}
+
+void Win32Window::stripDestroy() {
+    if (strip_ != nullptr) {
+        HWND going = std::exchange(strip_, nullptr);
+        SetWindowLongPtrA(going, GWLP_WNDPROC, stripDefaultProc_);
+        SetWindowLongPtrA(going, GWLP_USERDATA, 0);
+        DestroyWindow(going);
+    }
+    stripDefaultProc_ = 0;
+    stripPosition_ = 0;
+    stripText_.clear();
+    if (stripFont_ != nullptr) {
+        DeleteObject(stripFont_);
+        stripFont_ = nullptr;
+    }
+}
+
+void Win32Window::stripSetRange(uint32_t upper) {
+    if (strip_ == nullptr) return;
+    stripUpper_ = upper;
+    stripSetPos(stripPosition_);
+}
+
+void Win32Window::stripSetPos(uint32_t pos) {
+    if (strip_ == nullptr) return;
+    // A progress bar keeps its position inside its range.
+    stripPosition_ = std::min(pos, stripUpper_);
+    uint64_t steps = stripUpper_ == 0 ? 0 : uint64_t{stripPosition_} * kStripSteps / stripUpper_;
+    SendMessageA(strip_, PBM_SETPOS, static_cast<WPARAM>(steps), 0);
+}
+
+void Win32Window::stripSetText(const std::string& text) {
+    if (strip_ == nullptr || text == stripText_) return;
+    stripText_ = text;
+    InvalidateRect(strip_, nullptr, TRUE);
+}
+
+intptr_t Win32Window::handleStripPaint(HWND strip, unsigned message, uintptr_t wParam,
+                                       intptr_t lParam) {
+    auto base = reinterpret_cast<WNDPROC>(stripDefaultProc_);
+    if (base == nullptr) return DefWindowProcA(strip, message, wParam, lParam);
+    LRESULT result = CallWindowProcA(base, strip, message, wParam, lParam);
+    if (message == WM_PAINT && !stripText_.empty()) {
+        if (HDC dc = GetDC(strip)) {
+            RECT area{};
+            GetClientRect(strip, &area);
+            HGDIOBJ old = stripFont_ != nullptr ? SelectObject(dc, stripFont_) : nullptr;
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            DrawTextA(dc, stripText_.c_str(), static_cast<int>(stripText_.size()), &area,
+                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            if (old != nullptr) SelectObject(dc, old);
+            ReleaseDC(strip, dc);
+        }
+    }
+    return result;
+}
+
+}  // namespace orlant::win32

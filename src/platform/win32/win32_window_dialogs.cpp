@@ -1,0 +1,179 @@
+// The Win32 window's modal dialogs: message boxes, the common open and save
+// dialogs, and the program-name dialog (template 103). Each runs the
+// system's modal loop, which goes on dispatching the window's private
+// messages and timer ticks, so the core keeps receiving frames while one is
+// open.
+#include "platform/win32/win32_window.h"
+
+#include "platform/win32/win32_window_internal.h"
+
+namespace orlant::win32 {
+
+namespace {
+
+// What a box answers when it is closed without a click (Esc, or the program
+// ending under it): Cancel, No, or Ok for a box with only OK.
+BoxAnswer escapeAnswer(BoxButtons buttons) {
+    switch (buttons) {
+    case BoxButtons::YesNo:
+        return BoxAnswer::No;
+    case BoxButtons::OkCancel:
+        return BoxAnswer::Cancel;
+    case BoxButtons::Ok:
+        break;
+    }
+    return BoxAnswer::Ok;
+}
+
+UINT boxStyle(BoxButtons buttons, BoxIcon icon) {
+    UINT style = MB_OK;
+    if (buttons == BoxButtons::OkCancel) style = MB_OKCANCEL;
+    if (buttons == BoxButtons::YesNo) style = MB_YESNO;
+    if (icon == BoxIcon::Question) style |= MB_ICONQUESTION;
+    if (icon == BoxIcon::Error) style |= MB_ICONERROR;
+    return style;
+}
+
+// The common dialogs' file-name buffer.
+constexpr DWORD kPathChars = 256;
+
+// A filter as pairs of description and pattern, each ended by '\0', with
+// the empty string that ends the list; a filter without '\0' is one
+// pattern shown as itself.
+std::string nativeFilter(const std::string& filter) {
+    if (filter.empty()) return std::string();
+    std::string pairs = filter;
+    if (pairs.find('\0') == std::string::npos) pairs = filter + '\0' + filter + '\0';
+    if (pairs.back() != '\0') pairs += '\0';
+    pairs += '\0';
+    return pairs;
+}
+
+std::optional<std::string> askFileName(HWND owner, bool save, const std::string& title,
+                                       const std::string& filter) {
+    char path[kPathChars] = {};
+    const std::string filters = nativeFilter(filter);
+    OPENFILENAMEA dialog{};
+    // The structure's size before Windows 2000 added its last three fields
+    // (76 bytes in a 32-bit program): the dialog without the places bar.
+    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filters.empty() ? nullptr : filters.c_str();
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = kPathChars;
+    dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    BOOL chosen;
+    if (save) {
+        dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
+        chosen = GetSaveFileNameA(&dialog);
+    } else {
+        dialog.lpstrInitialDir = ".\\";
+        dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+        chosen = GetOpenFileNameA(&dialog);
+    }
+    if (!chosen || path[0] == '\0') return std::nullopt;
+    return std::string(path);
+}
+
+// --- the program-name dialog ---------------------------------------------------
+
+struct PromptState {
+    HWND main = nullptr;  // centred on it
+    const std::string* title = nullptr;
+    const std::string* label = nullptr;
+    std::string text;
+};
+
+// The longest name the edit control gives back.
+constexpr int kPromptChars = 255;
+
+INT_PTR CALLBACK promptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<PromptState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        state = reinterpret_cast<PromptState*>(lParam);
+        if (!state->title->empty()) SetWindowTextA(dialog, state->title->c_str());
+        if (!state->label->empty()) SetDlgItemTextA(dialog, IDC_PROGRAM_NAME_LABEL, state->label->c_str());
+        RECT main{}, own{};
+        if (state->main != nullptr && GetWindowRect(state->main, &main) &&
+            GetWindowRect(dialog, &own)) {
+            int x = main.left + (main.right - main.left) / 2 - (own.right - own.left) / 2;
+            int y = main.top + (main.bottom - main.top) / 2 - (own.bottom - own.top) / 2;
+            SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        }
+        SetFocus(GetDlgItem(dialog, IDC_PROGRAM_NAME));
+        return FALSE;  // the focus is set
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK && state != nullptr) {
+            char text[kPromptChars] = {};
+            GetDlgItemTextA(dialog, IDC_PROGRAM_NAME, text, kPromptChars);
+            state->text = text;
+            EndDialog(dialog, state->text.empty() ? 0 : 1);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_CLOSE:
+        EndDialog(dialog, 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+BoxAnswer Win32Window::messageBox(const std::string& text, const std::string& caption,
+                                  BoxButtons buttons, BoxIcon icon, bool owned) {
+    if (ending_) return escapeAnswer(buttons);
+    int answer = MessageBoxA(owned ? hwnd_ : nullptr, text.c_str(), caption.c_str(),
+                             boxStyle(buttons, icon));
+    switch (answer) {
+    case IDOK:
+        return BoxAnswer::Ok;
+    case IDCANCEL:
+        return BoxAnswer::Cancel;
+    case IDYES:
+        return BoxAnswer::Yes;
+    case IDNO:
+        return BoxAnswer::No;
+    default:
+        break;
+    }
+    return escapeAnswer(buttons);
+}
+
+void Win32Window::beep() { MessageBeep(MB_OK); }
+
+std::optional<std::string> Win32Window::openFileDialog(const std::string& title,
+                                                       const std::string& filter) {
+    if (ending_) return std::nullopt;
+    return askFileName(hwnd_, false, title, filter);
+}
+
+std::optional<std::string> Win32Window::saveFileDialog(const std::string& title,
+                                                       const std::string& filter) {
+    if (ending_) return std::nullopt;
+    return askFileName(hwnd_, true, title, filter);
+}
+
+std::optional<std::string> Win32Window::textPrompt(const std::string& title,
+                                                   const std::string& label) {
+    if (ending_) return std::nullopt;
+    PromptState state;
+    state.main = hwnd_;
+    state.title = &title;
+    state.label = &label;
+    // A dialog of its own, with no owner window, centred on the main window.
+    INT_PTR result = DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_PROGRAM_NAME), nullptr,
+                                     promptProc, reinterpret_cast<LPARAM>(&state));
+    if (result != 1 || state.text.empty()) return std::nullopt;
+    return state.text;
+}
+
+}  // namespace orlant::win32
