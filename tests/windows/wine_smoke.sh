@@ -1,0 +1,360 @@
+#!/usr/bin/env bash
+# Proof that the x86_64 Windows build runs: orlant-download.exe and
+# orlant-cli.exe under Wine (Debian's wine64) on a virtual X display.
+#
+#   tests/windows/wine_smoke.sh BUILD_WIN64 BUILD_LINUX [SCREENSHOT]
+#
+# BUILD_WIN64 holds the cross-built programs (tools/build_windows.sh),
+# BUILD_LINUX the Linux build with tools/orlant-readout-sim and orlant-cli.
+# The screenshot of the window goes to SCREENSHOT (default
+# docs/windows-wine.png).
+#
+# The checks:
+#   1. the main window appears with its title and shows the guide's first
+#      page (its heading and prompt, read from the window), screenshot taken;
+#   2. with COM1 leading to a pseudo-terminal through Wine's port table
+#      (HKLM\Software\Wine\Ports), command 1003's frame arrives byte-exact
+#      and the stream of command 1015 (the software image: the guide starts
+#      with the software chosen) arrives byte for byte as the build embedded it;
+#   3. command 1010 writes PortId = 1 (REG_DWORD) under
+#      HKCU\Software\Kestrum\DalvoCommPort, and the program ends with 0 on
+#      command 1030;
+#   4. orlant-cli.exe fetches program DEMO and the NLEC table from the
+#      standalone simulator on COM1, byte for byte what the Linux orlant-cli
+#      fetches and what the simulator says it holds.
+#
+# Wine must never reach a real serial device: its mount manager looks at
+# /dev/ttyS* (and ttyUSB*, ttyACM*) whenever it starts, and maps COM ports
+# to them. So everything runs in a private mount namespace in which each of
+# those device nodes is /dev/null (root: unshare -m; otherwise a user
+# namespace, unshare -rm), in a private WINEPREFIX whose COM1 leads to the
+# test's pseudo-terminal and COM2-COM4 to paths that do not exist. Without
+# that namespace the script refuses to start Wine.
+#
+# Needs: wine64, wineserver, xvfb-run, xwininfo, import (ImageMagick),
+# python3, x86_64-w64-mingw32-g++-posix, unshare (tools/deps_windows.sh).
+# Exit status: 0 every check passed, 1 a check failed, 2 it could not run.
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+title="Orlant (v1.1.0) 2 Dodi Software Download Utility"
+
+die() {
+  echo "wine_smoke: $*" >&2
+  exit 2
+}
+
+# --- stage 1: into a mount namespace of our own ---------------------------------
+if [ -z "${ORLANT_WINE_SMOKE_STAGE:-}" ]; then
+  [ $# -ge 2 ] || die "usage: wine_smoke.sh BUILD_WIN64 BUILD_LINUX [SCREENSHOT]"
+  win=$(cd "$1" && pwd) || die "no folder $1"
+  lin=$(cd "$2" && pwd) || die "no folder $2"
+  shot=${3:-$repo/docs/windows-wine.png}
+  case $shot in /*) ;; *) shot=$PWD/$shot ;; esac
+  for f in "$win/orlant-download.exe" "$win/orlant-cli.exe" "$lin/orlant-cli" \
+           "$lin/tools/orlant-readout-sim"; do
+    [ -f "$f" ] || die "missing $f (build it first)"
+  done
+  for tool in xvfb-run xwininfo import python3 x86_64-w64-mingw32-g++-posix unshare mount cmp; do
+    command -v "$tool" >/dev/null || die "missing $tool (tools/deps_windows.sh installs it)"
+  done
+  if [ "$(id -u)" -eq 0 ]; then
+    guard=(unshare --mount --propagation private)
+  else
+    guard=(unshare --map-root-user --mount --propagation private)
+  fi
+  ORLANT_WINE_SMOKE_STAGE=guard exec "${guard[@]}" "$0" "$win" "$lin" "$shot"
+fi
+
+# --- stage 2: the serial device nodes become /dev/null ----------------------------
+# is_null PATH: PATH is now the null device (character device 1:3).
+is_null() { [ "$(stat -L -c '%F %t:%T' "$1" 2>/dev/null)" = "character special file 1:3" ]; }
+serial_nodes() {
+  local d
+  for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do [ -e "$d" ] && echo "$d"; done
+}
+if [ "$ORLANT_WINE_SMOKE_STAGE" = guard ]; then
+  while read -r node; do
+    mount --bind /dev/null "$node" || die "cannot cover $node with /dev/null; not starting Wine"
+  done < <(serial_nodes)
+  ORLANT_WINE_SMOKE_STAGE=run exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+fi
+[ "$ORLANT_WINE_SMOKE_STAGE" = run ] || die "unknown stage $ORLANT_WINE_SMOKE_STAGE"
+
+# --- stage 3: the checks ----------------------------------------------------------
+while read -r node; do
+  is_null "$node" || die "$node is not covered; not starting Wine"
+done < <(serial_nodes)
+
+win=$1 lin=$2 shot=$3
+started=$(date +%s)
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+[ -x "$wine" ] || die "no wine64"
+[ -x "$wineserver" ] || die "no wineserver"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orlant-wine.XXXXXX")
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export XDG_CONFIG_HOME=$work/config TMPDIR=$work/tmp
+mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
+
+recorder_pid='' program_pid='' sim_pid=''
+cleanup() {
+  local pid
+  for pid in $program_pid $recorder_pid $sim_pid; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  exec 7>&- 2>/dev/null
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# winpath PATH: PATH as the Windows program names it (Wine's drive Z: is /).
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
+wait_for() {
+  local limit=$(($1 * 10)) i
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# log_count TEXT: how many lines of the program's event log hold TEXT.
+log_count() { grep -c -F -- "$1" "$work/events.log" 2>/dev/null || true; }
+log_has_at_least() { [ "$(log_count "$1")" -ge "$2" ]; }
+size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
+size_at_least() { [ "$(size_of "$1")" -ge "$2" ]; }
+
+# post ARGS...: the helper, on the program's window.
+post() { "$wine" "$work/post_command.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
+
+echo "== setting up (work folder $work)"
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static \
+  -o "$work/post_command.exe" "$here/post_command.cpp" || die "cannot build the helper"
+
+"$wine" wineboot -i </dev/null >"$work/wineboot.out" 2>&1 || die "wineboot failed: $(cat "$work/wineboot.out")"
+{
+  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+  printf '"COM1"="%s"\r\n' "$work/com1"
+  for n in 2 3 4; do printf '"COM%d"="%s"\r\n' "$n" "$work/absent-com$n"; done
+} >"$work/ports.reg"
+"$wine" regedit /S "$(winpath "$work/ports.reg")" </dev/null || die "cannot write Wine's port table"
+# The mount manager reads the port table when it starts: start it again.
+"$wineserver" -k
+"$wineserver" -w
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+for n in 1 2 3 4; do
+  want=$work/com1
+  [ "$n" = 1 ] || want=$work/absent-com$n
+  got=$(readlink "$WINEPREFIX/dosdevices/com$n")
+  [ "$got" = "$want" ] || die "Wine's COM$n leads to '$got', not $want; not starting the program"
+done
+
+# --- 1. the window ------------------------------------------------------------------
+echo "== 1. the window"
+python3 "$here/pty_recorder.py" "$work/com1" "$work/line.bin" >"$work/recorder.out" &
+recorder_pid=$!
+wait_for 5 test -L "$work/com1" || die "no pseudo-terminal"
+"$wine" "$win/orlant-download.exe" --log-file "$(winpath "$work/events.log")" \
+  </dev/null >"$work/program.out" 2>&1 &
+program_pid=$!
+
+window_shown() {
+  xwininfo -name "$title" >"$work/xwininfo.out" 2>/dev/null &&
+    grep -q "Map State: IsViewable" "$work/xwininfo.out"
+}
+if wait_for 30 window_shown; then
+  pass "the window \"$title\" is shown"
+  window_up=1
+else
+  fail "no window \"$title\" on the display"
+  window_up=0
+fi
+if wait_for 10 log_has_at_least "Device Com1 opened successfully." 1; then
+  pass "COM1 (the pseudo-terminal) opened"
+else
+  fail "COM1 did not open: $(cat "$work/events.log" 2>/dev/null)"
+fi
+# The heading and the prompt of the guide's first page with its port open
+# (the dialog template's own texts differ).
+first_page() {
+  post --wait 10 --text 1027 --text 1026 --checked 1010 >"$work/texts.out"
+  grep -qx "text 1027: STEP 1 - Connecting the Serial Cable" "$work/texts.out" &&
+    grep -qx "text 1026: When the cable is connected, press NEXT" "$work/texts.out"
+}
+if wait_for 10 first_page; then
+  pass "the window shows the guide's first page"
+else
+  fail "not the guide's first page: $(cat "$work/texts.out")"
+fi
+if grep -qx "checked 1010: 1" "$work/texts.out"; then pass "Com1 is checked"; else fail "Com1 is not checked"; fi
+if [ "$window_up" = 1 ]; then
+  sleep 1  # the window's first paint
+  x=$(awk '/Absolute upper-left X/ { print $NF }' "$work/xwininfo.out")
+  y=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/xwininfo.out")
+  w=$(awk '/Width:/ { print $NF }' "$work/xwininfo.out")
+  h=$(awk '/Height:/ { print $NF }' "$work/xwininfo.out")
+  mkdir -p "$(dirname "$shot")"
+  if import -window root -crop "${w}x${h}+${x}+${y}" +repage "$shot"; then
+    echo "screenshot: $shot (${w}x${h})"
+  else
+    fail "no screenshot"
+  fi
+fi
+
+# --- 2. the line --------------------------------------------------------------------
+echo "== 2. bytes on COM1"
+# Command 1003: the frame of code 19 with "100000", packet id 1 (the first
+# frame of the session), and nothing else.
+frame=7e7e3b01060013000100313030303030
+before=$(size_of "$work/line.bin")
+post 1003 >/dev/null
+wait_for 5 size_at_least "$work/line.bin" $((before + 16))
+sleep 1  # anything after the frame would show by now
+got=$(tail -c +$((before + 1)) "$work/line.bin" | od -An -v -tx1 | tr -d ' \n')
+if [ "$got" = "$frame" ]; then
+  pass "command 1003 sent 7E 7E 3B 01 06 00 13 00 01 00 31 30 30 30 30 30"
+else
+  fail "command 1003 sent '$got', wanted '$frame'"
+fi
+
+# Command 1015 streams the image the guide has chosen: the software image on
+# the first page. The build names the file it embedded in its resource script.
+image=$(sed -n 's/^ORLANT_2_REVO_SOFTWARE EMBEDDED_FILE "\(.*\)"$/\1/p' \
+  "$win/generated/embedded_images.rc")
+if [ ! -f "$image" ]; then
+  fail "cannot tell which software image $win embedded"
+else
+  total=$(size_of "$image")
+  before=$(size_of "$work/line.bin")
+  stream_started=$(date +%s%N)
+  post 1015 >/dev/null
+  wait_for 60 log_has_at_least "Done loading." 1 ||
+    fail "the stream did not end: $(tail -n 3 "$work/events.log")"
+  wait_for 10 size_at_least "$work/line.bin" $((before + total))
+  sleep 0.5
+  ms=$((($(date +%s%N) - stream_started) / 1000000))
+  if tail -c +$((before + 1)) "$work/line.bin" | cmp -s - "$image"; then
+    pass "command 1015 streamed all $total bytes of $(basename "$image"), byte for byte ($((ms / 1000)).$(printf %03d $((ms % 1000))) s)"
+  else
+    fail "command 1015: the line's $(($(size_of "$work/line.bin") - before)) bytes are not the $total of $image"
+  fi
+fi
+
+# --- 3. the registry ----------------------------------------------------------------
+echo "== 3. the registry"
+# The program wrote PortId = 1 at its first start; make it something else,
+# so that only command 1010 can make it 1 again.
+key='HKCU\Software\Kestrum\DalvoCommPort'
+"$wine" reg add "$key" /v PortId /t REG_DWORD /d 4 /f </dev/null >/dev/null 2>&1
+opens=$(log_count "Device Com1 opened successfully.")
+post 1010 >/dev/null
+wait_for 10 log_has_at_least "Device Com1 opened successfully." $((opens + 1)) ||
+  fail "command 1010 did not reopen COM1"
+port_id_is_1() {
+  "$wine" reg query "$key" /v PortId </dev/null 2>/dev/null | tr -d '\r' >"$work/reg.out"
+  grep -Eq '^ +PortId +REG_DWORD +0x1$' "$work/reg.out"
+}
+if wait_for 5 port_id_is_1; then
+  pass "after command 1010: $(grep PortId "$work/reg.out" | tr -s ' ' | sed 's/^ //')"
+else
+  fail "after command 1010: $(cat "$work/reg.out")"
+fi
+post --checked 1010 | grep -qx "checked 1010: 1" || fail "Com1 is not checked after command 1010"
+
+post 1030 >/dev/null
+ended=0
+for ((i = 0; i < 150; i++)); do
+  kill -0 "$program_pid" 2>/dev/null || { ended=1; break; }
+  sleep 0.1
+done
+if [ "$ended" = 1 ]; then
+  wait "$program_pid"
+  code=$?
+  program_pid=
+  if [ "$code" = 0 ]; then pass "command 1030 ended the program with 0"; else fail "the program ended with $code"; fi
+else
+  fail "command 1030 did not end the program"
+fi
+if grep -Eq "Download stopped|Unable to open|failed" "$work/events.log"; then
+  fail "the event log reports a problem: $(grep -E "Download stopped|Unable to open|failed" "$work/events.log")"
+fi
+kill "$recorder_pid"
+wait "$recorder_pid" 2>/dev/null
+recorder_pid=
+
+# --- 4. orlant-cli.exe against the standalone simulator -------------------------------
+echo "== 4. orlant-cli.exe and the simulator"
+mkfifo "$work/sim.in"
+"$lin/tools/orlant-readout-sim" --on --link "$work/com1" <"$work/sim.in" >"$work/sim.out" 2>&1 &
+sim_pid=$!
+exec 7>"$work/sim.in"
+wait_for 10 test -L "$work/com1" || fail "the simulator made no pseudo-terminal"
+
+# fetch NAME ARGS...: the Windows and the Linux orlant-cli each run ARGS with
+# FILE for the file; their files are $work/NAME.win and $work/NAME.linux.
+fetch() {
+  local name=$1 code
+  shift
+  timeout 60 "$wine" "$win/orlant-cli.exe" --com 1 --json "$@" "$(winpath "$work/$name.win")" \
+    </dev/null >"$work/$name.win.out" 2>&1
+  code=$?
+  if [ "$code" = 0 ]; then
+    pass "orlant-cli.exe $* FILE: exit 0, $(tr -d '\r' <"$work/$name.win.out" | tail -n 1)"
+  else
+    fail "orlant-cli.exe $* FILE: exit $code: $(tr -d '\r' <"$work/$name.win.out")"
+  fi
+  timeout 60 "$lin/orlant-cli" --port "1=$work/com1" --com 1 "$@" "$work/$name.linux" \
+    </dev/null >"$work/$name.linux.out" 2>&1 || fail "the Linux orlant-cli $* failed: $(cat "$work/$name.linux.out")"
+  if cmp -s "$work/$name.win" "$work/$name.linux"; then
+    pass "$name: the same $(size_of "$work/$name.win") bytes as the Linux orlant-cli fetched"
+  else
+    fail "$name: orlant-cli.exe and the Linux orlant-cli fetched different files"
+  fi
+}
+fetch demo get program DEMO
+fetch nlec nlec get
+
+# What the simulator holds, in its own words.
+echo files >&7
+wait_for 5 grep -q "^program DEMO:" "$work/sim.out"
+# sum_line FILE [lf]: the count and the sum of FILE's bytes (with lf: once
+# each CR LF is LF, as the unit keeps its table).
+sum_line() {
+  python3 -c 'import sys
+d = open(sys.argv[1], "rb").read()
+if sys.argv[2:] == ["lf"]:
+    d = d.replace(b"\r\n", b"\n")
+print(len(d), sum(d))' "$@"
+}
+read -r n s < <(sum_line "$work/demo.win")
+if grep -qx "program DEMO: $n bytes, sum $s" "$work/sim.out"; then
+  pass "demo: what the simulator holds ($n bytes, sum $s)"
+else
+  fail "demo: $n bytes, sum $s; the simulator: $(grep "^program DEMO" "$work/sim.out")"
+fi
+read -r n s < <(sum_line "$work/nlec.win" lf)
+if grep -Eq "^NLEC table: [0-9]+ lines, $n characters, sum $s$" "$work/sim.out"; then
+  pass "nlec: what the simulator holds ($n characters, sum $s, once CR LF is LF)"
+else
+  fail "nlec: $n characters, sum $s; the simulator: $(grep "^NLEC table" "$work/sim.out")"
+fi
+
+echo "== $failures failure(s), $(($(date +%s) - started)) s"
+[ "$failures" = 0 ]
