@@ -6,9 +6,7 @@
 #include <QTimer>
 
 #include <memory>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,25 +69,11 @@ int main(int argc, char** argv) {
     // The shell's log, once there is a shell.
     EventLog* sessionLog = nullptr;
     if (logFile != nullptr) {
-        // A disk that fills up mid-session: said once, in the log and on
-        // stderr, then the lines stay in the window only.
-        SetLogMirror(logFile, [&sessionLog, path = *options.logFile] {
-            const std::string report = "The log file " + path + " cannot be written: " +
-                                       std::strerror(errno) +
-                                       ". No more lines go to it; save the log from the "
-                                       "service panel instead.";
+        MirrorLogTo(logFile, *options.logFile, &sessionLog, [](const std::string& report) {
             std::fprintf(stderr, "%s: %s\n", ProgramName, report.c_str());
-            if (sessionLog != nullptr) AppendLogLine(*sessionLog, report);
         });
     }
-    PortOptions portOptions;
-    portOptions.ports = options.ports;
-    portOptions.simulate = options.simulate;
-    portOptions.simulateOn = options.simulateOn;
-    portOptions.simulateAuto = options.simulateAuto != 0;
-    portOptions.simulateSpeed = options.simulateAuto;
-    portOptions.simulateTimeScale = options.simulateTimeScale;
-    FrontEndServices services(portOptions);
+    FrontEndServices services(PortOptionsFrom(options));
     std::unique_ptr<qt::ReadoutWindow> readoutWindow;
     if (services.readout()) readoutWindow = std::make_unique<qt::ReadoutWindow>(*services.readout());
     Shell shell(Services{window, services.clock(), services.desktop(), services.ports(),

@@ -6,9 +6,7 @@
 // A window program has no console of its own: --help, --version and a
 // mistaken command line are written to the console it was started from,
 // or shown in a box when there is none.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,25 +105,11 @@ int main(int argc, char** argv) {
     // The shell's log, once there is a shell.
     EventLog* sessionLog = nullptr;
     if (logFile != nullptr) {
-        // A disk that fills up mid-session: said once, in the log and on
-        // stderr, then the lines stay in the window only.
-        SetLogMirror(logFile, [&sessionLog, path = *options.logFile] {
-            const std::string report = "The log file " + path + " cannot be written: " +
-                                       std::strerror(errno) +
-                                       ". No more lines go to it; save the log from the "
-                                       "service panel instead.";
+        MirrorLogTo(logFile, *options.logFile, &sessionLog, [](const std::string& report) {
             if (ReachConsole()) std::fprintf(stderr, "%s: %s\n", ProgramName, report.c_str());
-            if (sessionLog != nullptr) AppendLogLine(*sessionLog, report);
         });
     }
-    PortOptions portOptions;
-    portOptions.ports = options.ports;
-    portOptions.simulate = options.simulate;
-    portOptions.simulateOn = options.simulateOn;
-    portOptions.simulateAuto = options.simulateAuto != 0;
-    portOptions.simulateSpeed = options.simulateAuto;
-    portOptions.simulateTimeScale = options.simulateTimeScale;
-    FrontEndServices services(portOptions);
+    FrontEndServices services(PortOptionsFrom(options));
     Shell shell(Services{window, services.clock(), services.desktop(), services.ports(),
                          services.settings(), services.resources()});
     sessionLog = &shell.log();

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "model/event_log.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -36,6 +38,15 @@ struct PortOptions {
     uint32_t simulateSpeed = 0;        // ... and picks this speed (0: none, stays in its menu)
     double simulateTimeScale = 1.0;
 };
+
+// The ports a window program's command line asks for.
+PortOptions PortOptionsFrom(const CommandLine& options);
+
+// Mirrors every log line to `file` (--log-file PATH). A disk that fills up
+// mid-session is said once, through `tell`, and in the session's log once
+// `*sessionLog` points at it; then the lines stay in the window only.
+void MirrorLogTo(std::FILE* file, const std::string& path, EventLog* const* sessionLog,
+                 std::function<void(const std::string&)> tell);
 
 class FrontEndServices {
 public:
