@@ -201,8 +201,7 @@ int main(int argc, char** argv) {
         options.ports[1] = pty->slave;
         FrontEndServices services(options);
         cli::ConsoleWindow window(cli::ConsoleStyle{true, false}, {});
-        Shell shell(Services{window, services.clock(), services.desktop(), services.ports(),
-                             services.settings(), services.resources()});
+        Shell shell(services.forShell(window));
         window.attach(&shell);
         shell.dispatcher().handle(RS232_CMD_NLEC_GET_LINE, [&shell](const RxPacket& packet) {
             Turn* turn = turnOf(packet.id);

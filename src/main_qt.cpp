@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
     FrontEndServices services(PortOptionsFrom(options));
     std::unique_ptr<qt::ReadoutWindow> readoutWindow;
     if (services.readout()) readoutWindow = std::make_unique<qt::ReadoutWindow>(*services.readout());
-    Shell shell(Services{window, services.clock(), services.desktop(), services.ports(),
-                         services.settings(), services.resources()});
+    Shell shell(services.forShell(window));
     sessionLog = &shell.log();
     services.reportSettingsProblems(shell.log());
     window.attach(&shell, [&shell] { shell.teardown(); });

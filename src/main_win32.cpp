@@ -19,13 +19,6 @@
 #include "platform/win32/win32_window.h"
 #include "services/front_end_services.h"
 
-// After the core's headers: its macros would rename the core's constants.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 namespace {
@@ -110,8 +103,7 @@ int main(int argc, char** argv) {
         });
     }
     FrontEndServices services(PortOptionsFrom(options));
-    Shell shell(Services{window, services.clock(), services.desktop(), services.ports(),
-                         services.settings(), services.resources()});
+    Shell shell(services.forShell(window));
     sessionLog = &shell.log();
     services.reportSettingsProblems(shell.log());
     window.attach(&shell, [&shell] { shell.teardown(); });

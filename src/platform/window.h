@@ -65,6 +65,17 @@ enum class BoxButtons { Ok, OkCancel, YesNo };
 enum class BoxIcon { None, Question, Error };
 enum class BoxAnswer { Ok, Cancel, Yes, No };
 
+// What a box answers when it is closed without a click (Esc, or the program
+// ending under it): Cancel, No, or Ok for a box with only OK.
+inline BoxAnswer EscapeAnswer(BoxButtons buttons) {
+    switch (buttons) {
+    case BoxButtons::YesNo: return BoxAnswer::No;
+    case BoxButtons::OkCancel: return BoxAnswer::Cancel;
+    case BoxButtons::Ok: break;
+    }
+    return BoxAnswer::Ok;
+}
+
 // The SIZE_* kinds of a resize notification.
 constexpr int SIZE_KIND_RESTORED = 0;
 constexpr int SIZE_KIND_MINIMIZED = 1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell.h"
 #include "common/command_line.h"
 #include "model/event_log.h"
 #include "platform/clock.h"
@@ -58,6 +59,10 @@ public:
     Desktop& desktop() { return *platform_.desktop; }
     Clock& clock() { return systemClock(); }
     Resources& resources() { return linkedResources(); }
+    // What the shell needs, around `window`.
+    Services forShell(Window& window) {
+        return Services{window, clock(), desktop(), ports(), settings(), resources()};
+    }
     // The simulated unit, with --simulate; null otherwise.
     const std::shared_ptr<sim::SimulatedReadout>& readout() const { return readout_; }
 

@@ -9,6 +9,17 @@
 
 namespace orlant {
 
+namespace {
+
+std::string CompletedText(uint32_t seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "NLEC Transfer completed in %d seconds.",
+                  static_cast<int>(seconds));
+    return text;
+}
+
+}  // namespace
+
 bool ServiceTransfers::startNlecSend(int commandId) {
     endRunning();
     NlecTransfer& nlec = s_.state.nlec;
@@ -62,14 +73,8 @@ void ServiceTransfers::nlecNextPiece() {
 
 void ServiceTransfers::nlecSendEnd(const RxPacket& packet) {
     const bool match = ChecksumAnswerMatches(packet, s_.state.nlec.checksum);
-    char text[64];
-    if (match) {
-        std::snprintf(text, sizeof text, "NLEC Transfer completed in %d seconds.",
-                      static_cast<int>(ElapsedSeconds(s_)));
-    } else {
-        std::snprintf(text, sizeof text, "Nlec Checksum Failure.");
-    }
-    finishWithBox(match ? TransferOutcome::Completed : TransferOutcome::Failed, text);
+    finishWithBox(match ? TransferOutcome::Completed : TransferOutcome::Failed,
+                  match ? CompletedText(ElapsedSeconds(s_)) : "Nlec Checksum Failure.");
 }
 
 void ServiceTransfers::nlecError() {
@@ -128,10 +133,7 @@ void ServiceTransfers::nlecLine(const RxPacket& packet, bool last) {
         return;
     }
     nlec.close();
-    char done[64];
-    std::snprintf(done, sizeof done, "NLEC Transfer completed in %d seconds.",
-                  static_cast<int>(ElapsedSeconds(s_)));
-    finishWithBox(TransferOutcome::Completed, done);
+    finishWithBox(TransferOutcome::Completed, CompletedText(ElapsedSeconds(s_)));
 }
 
 }  // namespace orlant

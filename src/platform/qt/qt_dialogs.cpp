@@ -53,18 +53,6 @@ BoxAnswer answerFor(int result, BoxButtons buttons) {
 
 }  // namespace
 
-BoxAnswer EscapeAnswer(BoxButtons buttons) {
-    switch (buttons) {
-    case BoxButtons::YesNo:
-        return BoxAnswer::No;
-    case BoxButtons::OkCancel:
-        return BoxAnswer::Cancel;
-    case BoxButtons::Ok:
-        break;
-    }
-    return BoxAnswer::Ok;
-}
-
 BoxAnswer RunMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                         BoxButtons buttons, BoxIcon icon) {
     QMessageBox box(qtIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),

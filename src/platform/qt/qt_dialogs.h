@@ -15,10 +15,6 @@ class QString;
 
 namespace orlant::qt {
 
-// What a box answers when it is closed without a click (Esc, or the program
-// ending under it): Cancel, No, or Ok for a box with only OK.
-BoxAnswer EscapeAnswer(BoxButtons buttons);
-
 // `owner` null: the box has no owner window.
 BoxAnswer RunMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                         BoxButtons buttons, BoxIcon icon);

@@ -1,5 +1,7 @@
 #include "platform/qt/service_panel.h"
 
+#include "platform/service_panel_layout.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -12,21 +14,7 @@ namespace orlant::qt {
 
 namespace {
 
-// The panel's grid, in dialog units, matching the columns of the guide's
-// buttons above it (Back 7, Next 61, Close 169) so the two areas line up.
-constexpr int kLeftDu = 7;
-constexpr int kWidthDu = 212;
-constexpr int kListTopDu = 5;
-constexpr int kListHeightDu = 62;
-constexpr int kStatusTopDu = 71;
-constexpr int kStatusHeightDu = 10;
-constexpr int kFirstRowDu = 85;
-constexpr int kRowStepDu = 17;
-constexpr int kButtonWidthDu = 50;
-constexpr int kButtonHeightDu = 14;
-constexpr int kButtonStepDu = 54;
-constexpr int kButtonsPerRow = 4;
-constexpr int kBottomMarginDu = 6;
+using namespace panel;
 
 }  // namespace
 

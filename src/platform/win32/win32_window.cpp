@@ -5,6 +5,7 @@
 #include "platform/win32/win32_window.h"
 
 #include "platform/ids.h"
+#include "platform/service_panel_layout.h"
 #include "platform/win32/win32_window_internal.h"
 
 #include <algorithm>
@@ -28,19 +29,7 @@ namespace {
 // The "Service" toggle sits in the free space between Next and Close.
 constexpr int kToggleDu[4] = {115, 147, 50, 10};
 
-// The panel's grid, in dialog units, matching the columns of the guide's
-// buttons above it (Back 7, Next 61, Close 169) so the two areas line up.
-constexpr int kLeftDu = 7;
-constexpr int kWidthDu = 212;
-constexpr int kStatusTopDu = 71;
-constexpr int kStatusHeightDu = 10;
-constexpr int kFirstRowDu = 85;
-constexpr int kRowStepDu = 17;
-constexpr int kButtonWidthDu = 50;
-constexpr int kButtonHeightDu = 14;
-constexpr int kButtonStepDu = 54;
-constexpr int kButtonsPerRow = 4;
-constexpr int kBottomMarginDu = 6;
+using namespace panel;
 
 // Picture slots of the guide pages, in pixels: fixed places whatever the
 // font.

@@ -11,20 +11,6 @@ namespace orlant::win32 {
 
 namespace {
 
-// What a box answers when it is closed without a click (Esc, or the program
-// ending under it): Cancel, No, or Ok for a box with only OK.
-BoxAnswer escapeAnswer(BoxButtons buttons) {
-    switch (buttons) {
-    case BoxButtons::YesNo:
-        return BoxAnswer::No;
-    case BoxButtons::OkCancel:
-        return BoxAnswer::Cancel;
-    case BoxButtons::Ok:
-        break;
-    }
-    return BoxAnswer::Ok;
-}
-
 UINT boxStyle(BoxButtons buttons, BoxIcon icon) {
     UINT style = MB_OK;
     if (buttons == BoxButtons::OkCancel) style = MB_OKCANCEL;
@@ -130,7 +116,7 @@ INT_PTR CALLBACK promptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 BoxAnswer Win32Window::messageBox(const std::string& text, const std::string& caption,
                                   BoxButtons buttons, BoxIcon icon, bool owned) {
-    if (ending_) return escapeAnswer(buttons);
+    if (ending_) return EscapeAnswer(buttons);
     int answer = MessageBoxA(owned ? hwnd_ : nullptr, text.c_str(), caption.c_str(),
                              boxStyle(buttons, icon));
     switch (answer) {
@@ -145,7 +131,7 @@ BoxAnswer Win32Window::messageBox(const std::string& text, const std::string& ca
     default:
         break;
     }
-    return escapeAnswer(buttons);
+    return EscapeAnswer(buttons);
 }
 
 void Win32Window::beep() { MessageBeep(MB_OK); }
