@@ -50,16 +50,6 @@ void Tell(const std::string& text, bool problem) {
                 MB_OK | (problem ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
-std::vector<orlant::win32::ServiceButton> ServiceButtons() {
-    // The shell's command table says which commands have a button on the
-    // service panel, in its order, and what each reads.
-    std::vector<orlant::win32::ServiceButton> buttons;
-    for (const orlant::Shell::Route& route : orlant::Shell::commandTable()) {
-        if (route.caption != nullptr) buttons.push_back({route.id, route.caption, route.toggle});
-    }
-    return buttons;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +79,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    win32::Win32Window window(GetModuleHandleA(nullptr), ServiceButtons());
+    win32::Win32Window window(GetModuleHandleA(nullptr));
     if (!window.created()) {
         // The dialog template could not be made into a window.
         if (logFile != nullptr) std::fclose(logFile);

@@ -13,6 +13,6 @@ source "$(dirname "$0")/install_packages.bash"
 packages=(
   cmake ninja-build
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
-  wine wine64 xvfb xauth
+  wine wine64 xvfb xauth x11-utils imagemagick python3
 )
 install_packages "${packages[@]}"

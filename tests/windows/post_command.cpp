@@ -6,7 +6,8 @@
 //
 // Waits up to SECONDS (default 20) for the window and prints "found", then
 // does each step in turn:
-//   --text ID     prints "text ID: " and the text of the control ID
+//   --text ID     prints "text ID: " and the text of the control ID (on the
+//                 window or on its service panel)
 //   --checked ID  prints "checked ID: " and 1 or 0 (the button's check)
 //   ID            posts WM_COMMAND with BN_CLICKED for command ID and prints
 //                 "posted ID"
@@ -31,6 +32,25 @@ bool ParseNumber(const char* text, long& out) {
     char* end = nullptr;
     out = std::strtol(text, &end, 10);
     return end != text && *end == '\0';
+}
+
+// The control ID among the window's descendants (the service panel's
+// controls are children of a child dialog), or null.
+HWND FindControl(HWND window, int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetDlgCtrlID(child) != s->id) return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 bool ParseId(const char* text, long& out) { return ParseNumber(text, out) && out > 0 && out < 0x10000; }
@@ -81,7 +101,7 @@ int main(int argc, char** argv) {
         const int id = static_cast<int>(step.id);
         if (step.kind == Kind::Post) {
             const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED);
-            const LPARAM control = reinterpret_cast<LPARAM>(GetDlgItem(window, id));
+            const LPARAM control = reinterpret_cast<LPARAM>(FindControl(window, id));
             if (!PostMessageA(window, WM_COMMAND, wParam, control)) {
                 std::fprintf(stderr, "post_command: PostMessage(%d) failed: error %lu\n", id,
                              static_cast<unsigned long>(GetLastError()));
@@ -90,7 +110,7 @@ int main(int argc, char** argv) {
             std::printf("posted %d\n", id);
             continue;
         }
-        HWND control = GetDlgItem(window, id);
+        HWND control = FindControl(window, id);
         if (control == nullptr) {
             std::fprintf(stderr, "post_command: the window has no control %d\n", id);
             return 2;

@@ -12,6 +12,8 @@
 # The checks:
 #   1. the main window appears with its title and shows the guide's first
 #      page (its heading and prompt, read from the window), screenshot taken;
+#      its service panel opens with the resource script's buttons (their
+#      texts read from the window), screenshot taken;
 #   2. with COM1 leading to a pseudo-terminal through Wine's port table
 #      (HKLM\Software\Wine\Ports), command 1003's frame arrives byte-exact
 #      and the stream of command 1015 (the software image: the guide starts
@@ -166,6 +168,18 @@ for n in 1 2 3 4; do
   [ "$got" = "$want" ] || die "Wine's COM$n leads to '$got', not $want; not starting the program"
 done
 
+# screenshot FILE: the program's window as it stands now, into FILE.
+screenshot() {
+  xwininfo -name "$title" >"$work/xwininfo.out" 2>/dev/null || return 1
+  local x y w h
+  x=$(awk '/Absolute upper-left X/ { print $NF }' "$work/xwininfo.out")
+  y=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/xwininfo.out")
+  w=$(awk '/Width:/ { print $NF }' "$work/xwininfo.out")
+  h=$(awk '/Height:/ { print $NF }' "$work/xwininfo.out")
+  mkdir -p "$(dirname "$1")"
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$1" && echo "screenshot: $1 (${w}x${h})"
+}
+
 # --- 1. the window ------------------------------------------------------------------
 echo "== 1. the window"
 python3 "$here/pty_recorder.py" "$work/com1" "$work/line.bin" >"$work/recorder.out" &
@@ -206,17 +220,35 @@ fi
 if grep -qx "checked 1010: 1" "$work/texts.out"; then pass "Com1 is checked"; else fail "Com1 is not checked"; fi
 if [ "$window_up" = 1 ]; then
   sleep 1  # the window's first paint
-  x=$(awk '/Absolute upper-left X/ { print $NF }' "$work/xwininfo.out")
-  y=$(awk '/Absolute upper-left Y/ { print $NF }' "$work/xwininfo.out")
-  w=$(awk '/Width:/ { print $NF }' "$work/xwininfo.out")
-  h=$(awk '/Height:/ { print $NF }' "$work/xwininfo.out")
-  mkdir -p "$(dirname "$shot")"
-  if import -window root -crop "${w}x${h}+${x}+${y}" +repage "$shot"; then
-    echo "screenshot: $shot (${w}x${h})"
-  else
-    fail "no screenshot"
-  fi
+  screenshot "$shot" || fail "no screenshot"
 fi
+
+# The service panel, opened by the window's own toggle (1100): its buttons
+# are the resource script's, read back from the running window.
+panel_buttons=(
+  "1001:Clear log" "1003:Send code 19" "1004:Send NLEC" "1005:Raw trace"
+  "1006:Save log" "1007:Save selected" "1014:Erase flash" "1015:Stream 38 400"
+  "1018:Get NLEC" "1019:Load bootloader" "1021:Send Bitmap" "1022:Get Settings"
+  "1023:Send Settings" "1024:Get Program" "1025:Send Program"
+)
+text_args=()
+for entry in "${panel_buttons[@]}"; do text_args+=(--text "${entry%%:*}"); done
+post 1100 >/dev/null
+sleep 1  # the panel's first paint
+post "${text_args[@]}" >"$work/panel.out"
+missing=0
+for entry in "${panel_buttons[@]}"; do
+  grep -qxF "text ${entry%%:*}: ${entry#*:}" "$work/panel.out" || missing=$((missing + 1))
+done
+if [ "$missing" = 0 ]; then
+  pass "the service panel shows its ${#panel_buttons[@]} buttons"
+else
+  fail "the service panel's buttons differ: $(tr '\n' ';' <"$work/panel.out")"
+fi
+if [ "$window_up" = 1 ]; then
+  screenshot "${shot%.png}-service.png" || fail "no screenshot of the service panel"
+fi
+post 1100 >/dev/null
 
 # --- 2. the line --------------------------------------------------------------------
 echo "== 2. bytes on COM1"

@@ -35,6 +35,23 @@
 #define IDC_TEXT1 1029
 #define IDC_CLOSE 1030
 
+// The service panel's buttons (the command each one sends).
+#define IDC_CLEAR_LOG 1001
+#define IDC_SEND_CODE19 1003
+#define IDC_NLEC_SEND_OR_HALT 1004
+#define IDC_RAW_TRACE 1005
+#define IDC_SAVE_LOG 1006
+#define IDC_SAVE_SELECTED 1007
+#define IDC_ERASE_FLASH 1014
+#define IDC_STREAM_38400 1015
+#define IDC_NLEC_RECEIVE 1018
+#define IDC_BOOTLOADER_DOWNLOAD 1019
+#define IDC_SEND_BITMAP 1021
+#define IDC_RECEIVE_SETTINGS 1022
+#define IDC_SEND_SETTINGS 1023
+#define IDC_RECEIVE_PROGRAM 1024
+#define IDC_SEND_PROGRAM 1025
+
 // Controls of the program-name dialog.
 #define IDC_PROGRAM_NAME 1000
 #define IDC_PROGRAM_NAME_LABEL 1101

@@ -5,7 +5,6 @@
 #include "platform/win32/win32_window.h"
 
 #include "platform/ids.h"
-#include "platform/service_panel_layout.h"
 #include "platform/win32/win32_window_internal.h"
 
 #include <algorithm>
@@ -28,8 +27,6 @@ namespace {
 
 // The "Service" toggle sits in the free space between Next and Close.
 constexpr int kToggleDu[4] = {115, 147, 50, 10};
-
-using namespace panel;
 
 // Picture slots of the guide pages, in pixels: fixed places whatever the
 // font.
@@ -95,11 +92,8 @@ RECT dialogRect(HWND dialog, int x, int y, int w, int h) {
 
 }  // namespace
 
-Win32Window::Win32Window(HINSTANCE instance, std::vector<ServiceButton> buttons)
-    : instance_(instance),
-      threadId_(GetCurrentThreadId()),
-      queue_([this] { wake(); }),
-      buttons_(std::move(buttons)) {
+Win32Window::Win32Window(HINSTANCE instance)
+    : instance_(instance), threadId_(GetCurrentThreadId()), queue_([this] { wake(); }) {
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
     createDialog();
@@ -161,20 +155,23 @@ void Win32Window::createServicePanel() {
     panel_ = CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_SERVICE_PANEL), hwnd_, panelProc,
                                 reinterpret_cast<LPARAM>(this));
     if (panel_ == nullptr) return;
-    HFONT font = reinterpret_cast<HFONT>(SendMessageA(panel_, WM_GETFONT, 0, 0));
-    for (const ServiceButton& row : buttons_) {
-        DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                      (row.toggles ? BS_AUTOCHECKBOX | BS_PUSHLIKE : BS_PUSHBUTTON);
-        HWND button = CreateWindowExA(0, "BUTTON", row.caption.c_str(), style, 0, 0, 0, 0, panel_,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)),
-                                      instance_, nullptr);
-        if (button != nullptr) SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    }
-    int rows = (static_cast<int>(buttons_.size()) + kButtonsPerRow - 1) / kButtonsPerRow;
-    rows = std::max(rows, 1);
-    RECT nominal = dialogRect(
-        panel_, 0, 0, 0, kFirstRowDu + (rows - 1) * kRowStepDu + kButtonHeightDu + kBottomMarginDu);
+    RECT nominal{};
+    GetClientRect(panel_, &nominal);
     panelNominalHeight_ = nominal.bottom - nominal.top;
+    // The controls under the log list (the status line and the buttons) keep
+    // their distance from the panel's bottom edge when the list grows.
+    RECT list{};
+    HWND listWindow = GetDlgItem(panel_, IDC_LOG_LIST);
+    if (listWindow != nullptr && GetWindowRect(listWindow, &list)) {
+        MapWindowPoints(HWND_DESKTOP, panel_, reinterpret_cast<POINT*>(&list), 2);
+    }
+    for (HWND child = GetWindow(panel_, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT place{};
+        if (!GetWindowRect(child, &place)) continue;
+        MapWindowPoints(HWND_DESKTOP, panel_, reinterpret_cast<POINT*>(&place), 2);
+        if (place.top >= list.bottom) belowList_.push_back({child, place.left, place.top});
+    }
     SetWindowPos(panel_, nullptr, 0, dialogHeight_, dialogWidth_, panelNominalHeight_,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     placePanel();
@@ -324,20 +321,9 @@ void Win32Window::placePanel() {
     if (HWND rule = GetDlgItem(panel_, IDC_PANEL_RULE)) {
         SetWindowPos(rule, nullptr, 0, 0, width, 2, SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (HWND status = GetDlgItem(panel_, IDC_STATUS_LINE)) {
-        RECT r = dialogRect(panel_, kLeftDu, kStatusTopDu, kWidthDu, kStatusHeightDu);
-        SetWindowPos(status, nullptr, r.left, r.top + shift, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    for (size_t i = 0; i < buttons_.size(); ++i) {
-        HWND button = GetDlgItem(panel_, buttons_[i].id);
-        if (button == nullptr) continue;
-        int row = static_cast<int>(i) / kButtonsPerRow;
-        int column = static_cast<int>(i) % kButtonsPerRow;
-        RECT r = dialogRect(panel_, kLeftDu + column * kButtonStepDu, kFirstRowDu + row * kRowStepDu,
-                            kButtonWidthDu, kButtonHeightDu);
-        SetWindowPos(button, nullptr, r.left, r.top + shift, r.right - r.left, r.bottom - r.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const PanelControl& below : belowList_) {
+        SetWindowPos(below.control, nullptr, below.x, below.y + shift, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

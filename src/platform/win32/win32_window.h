@@ -51,20 +51,11 @@ struct HBRUSH__;
 
 namespace orlant::win32 {
 
-// A service command with a button on the panel, in the panel's order.
-struct ServiceButton {
-    int id;
-    std::string caption;
-    // A switch that stays pressed while on; the command is its only way to
-    // change, so the button and the program's flag go together.
-    bool toggles = false;
-};
-
 class Win32Window : public Window {
 public:
-    // Makes the dialog (hidden) and its panel with `buttons`. `instance`
-    // holds the resources. Check created() before use.
-    Win32Window(HINSTANCE__* instance, std::vector<ServiceButton> buttons);
+    // Makes the dialog (hidden) and its service panel from the resource
+    // script in `instance`. Check created() before use.
+    explicit Win32Window(HINSTANCE__* instance);
     ~Win32Window() override;
     Win32Window(const Win32Window&) = delete;
     Win32Window& operator=(const Win32Window&) = delete;
@@ -163,8 +154,15 @@ private:
     int dialogHeight_ = 0;
 
     HWND__* panel_ = nullptr;
-    std::vector<ServiceButton> buttons_;
     int panelNominalHeight_ = 0;
+    // The panel's controls under the log list, where the template puts them
+    // (client pixels of the panel at its nominal height).
+    struct PanelControl {
+        HWND__* control;
+        int x;
+        int y;
+    };
+    std::vector<PanelControl> belowList_;
     bool panelShown_ = false;
     HWND__* toggle_ = nullptr;
     HWND__* tooltip_ = nullptr;

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The Windows part of the tests: installs the mingw-w64 compilers and Wine,
+# cross-builds the i686 (shipped) and x86_64 programs, and runs the x86_64
+# ones under Wine against a pseudo-terminal and the standalone simulator.
+#
+# Needs the Linux build in build/ (tools/test.sh makes it): the smoke test
+# takes the Linux orlant-cli and orlant-readout-sim from there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -x build/tools/orlant-readout-sim ] && [ -x build/orlant-cli ] || {
+  echo "test_windows: build/ has no Linux build; run tools/test.sh first" >&2
+  exit 2
+}
+bash tools/deps_windows.sh
+bash tools/build_windows.sh -DORLANT_WERROR=ON
+for exe in build-win32/orlant-download.exe build-win32/orlant-cli.exe; do
+  echo "== $exe needs: $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')"
+done
+# The screenshot goes to the build folder: the one in docs/ is remade by hand.
+bash tests/windows/wine_smoke.sh build-win64 build build-win64/windows-wine.png
