@@ -3,7 +3,7 @@
 // Posted messages and cross-thread sends share one queue, so the window
 // procedure sees them in the order they were made. Each job queued asks the
 // owner, through `wake`, for one call of runOne() on the window thread; the
-// Qt window turns that into a queued invocation, which its event loop - and
+// Qt window turns that into a posted event, which its event loop - and
 // every nested loop of a modal box - dispatches.
 //
 // A thread blocked in send() must never outlive the window: close() drops

@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,14 +25,31 @@ std::string ReadAll(const std::string& path) {
 
 const std::string kWin32Folder = std::string(ORLANT_SOURCE_DIR) + "/src/platform/win32/";
 
+// The words of `text` split at `separator`, each with the spaces around it
+// taken off.
+std::vector<std::string> Fields(const std::string& text, char separator) {
+    std::vector<std::string> fields;
+    std::istringstream in(text);
+    for (std::string field; std::getline(in, field, separator);) {
+        size_t first = field.find_first_not_of(" \t");
+        size_t last = field.find_last_not_of(" \t\r");
+        fields.push_back(first == std::string::npos ? "" : field.substr(first, last - first + 1));
+    }
+    return fields;
+}
+
 // The #define NAME NUMBER lines of the script's id header.
 std::map<std::string, int> ResourceIds() {
     std::map<std::string, int> ids;
     std::istringstream lines(ReadAll(kWin32Folder + "resource_ids.h"));
-    std::regex define(R"(^#define\s+(\w+)\s+(\d+))");
-    std::smatch m;
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, m, define)) ids[m[1]] = std::stoi(m[2]);
+        std::istringstream words(line);
+        std::string directive, name, number;
+        words >> directive >> name >> number;
+        if (directive == "#define" && !number.empty() &&
+            number.find_first_not_of("0123456789") == std::string::npos) {
+            ids[name] = std::stoi(number);
+        }
     }
     return ids;
 }
@@ -55,18 +71,23 @@ std::vector<ScriptButton> ButtonsOf(const std::string& dialog) {
     size_t end = script.find("\nEND", begin);
     std::istringstream block(script.substr(begin, end - begin));
     std::map<std::string, int> ids = ResourceIds();
-    std::regex control(
-        R"re(CONTROL\s+"([^"]*)",\s*(\w+),\s*"Button",\s*([^,]+),\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+))re");
     std::vector<ScriptButton> buttons;
-    std::smatch m;
+    // CONTROL "caption", ID_NAME, "Button", STYLE, x, y, w, h
     for (std::string line; std::getline(block, line);) {
-        if (!std::regex_search(line, m, control)) continue;
-        EXPECT_TRUE(ids.count(m[2])) << m[2] << " has no number in resource_ids.h";
-        std::string style = m[3];
+        size_t open = line.find("CONTROL \"");
+        if (open == std::string::npos) continue;
+        size_t captionStart = open + 9;
+        size_t captionEnd = line.find('"', captionStart);
+        std::vector<std::string> rest = Fields(line.substr(captionEnd + 1), ',');
+        // rest: "", ID_NAME, "Button", STYLE, x, y, w, h
+        if (rest.size() != 8 || rest[2] != "\"Button\"") continue;
+        EXPECT_TRUE(ids.count(rest[1])) << rest[1] << " has no number in resource_ids.h";
+        const std::string& style = rest[3];
         bool toggles = style.find("BS_AUTOCHECKBOX") != std::string::npos &&
                        style.find("BS_PUSHLIKE") != std::string::npos;
-        buttons.push_back({m[1], ids[m[2]], toggles, std::stoi(m[4]), std::stoi(m[5]),
-                           std::stoi(m[6]), std::stoi(m[7])});
+        buttons.push_back({line.substr(captionStart, captionEnd - captionStart), ids[rest[1]],
+                           toggles, std::stoi(rest[4]), std::stoi(rest[5]), std::stoi(rest[6]),
+                           std::stoi(rest[7])});
     }
     return buttons;
 }
@@ -99,12 +120,14 @@ TEST(ResourceScript, ServicePanelButtonsStandOnTheSharedGrid) {
         EXPECT_EQ(script[i].h, kButtonHeightDu);
     }
     // The template is as tall as its last row and the margin under it.
-    std::string script_text = ReadAll(kWin32Folder + "orlant.rc");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(script_text, m,
-                                  std::regex(R"(IDD_SERVICE_PANEL DIALOG 0, 0, (\d+), (\d+))")));
+    std::string scriptText = ReadAll(kWin32Folder + "orlant.rc");
+    size_t header = scriptText.find("IDD_SERVICE_PANEL DIALOG");
+    ASSERT_NE(header, std::string::npos);
+    std::vector<std::string> size =
+        Fields(scriptText.substr(header + 24, scriptText.find('\n', header) - header - 24), ',');
+    ASSERT_EQ(size.size(), 4u);
     int rows = static_cast<int>((script.size() + kButtonsPerRow - 1) / kButtonsPerRow);
-    EXPECT_EQ(std::stoi(m[2]),
+    EXPECT_EQ(std::stoi(size[3]),
               kFirstRowDu + (rows - 1) * kRowStepDu + kButtonHeightDu + kBottomMarginDu);
 }
 

@@ -42,14 +42,9 @@ QColor fromColorRef(Color color) {
 
 QtWindow::QtWindow()
     : QWidget(nullptr, kDialogFrame), queue_([this] {
-          QMetaObject::invokeMethod(
-              this,
-              [this] {
-                  queue_.runOne([this](const PostedMessage& message) {
-                      if (procedure_ != nullptr && !ending_) procedure_->onMessage(message);
-                  });
-              },
-              Qt::QueuedConnection);
+          // A bare event, made and freed by Qt's event queue: the job itself
+          // stays in queue_, whose lock hands it from thread to thread.
+          QCoreApplication::postEvent(this, new QEvent(kQueueEvent));
       }) {
     registerPictures();
     setFont(DialogFont());
@@ -279,6 +274,14 @@ void QtWindow::closeEvent(QCloseEvent* event) {
 // --- threads and the end -----------------------------------------------------
 
 void QtWindow::post(PostedMessage message) { queue_.post(std::move(message)); }
+
+bool QtWindow::event(QEvent* event) {
+    if (event->type() != kQueueEvent) return QWidget::event(event);
+    queue_.runOne([this](const PostedMessage& message) {
+        if (procedure_ != nullptr && !ending_) procedure_->onMessage(message);
+    });
+    return true;
+}
 
 void QtWindow::send(const std::function<void()>& fn) {
     if (QThread::currentThread() == thread()) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -104,6 +105,9 @@ public:
     void endProgram(int exitCode) override;
 
 protected:
+    // One queued job of another thread to run (see WindowQueue).
+    static constexpr QEvent::Type kQueueEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
