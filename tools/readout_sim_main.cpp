@@ -171,6 +171,23 @@ const OptionRow<Options> kOptions[] = {
      [](Options& o, const std::string& v) {
          return setEvery(o.faults.fromUnit.corruptEvery, v, "--corrupt-every");
      }},
+    {"--drop-per-million", "N",
+     "a noisy line: N bytes in a million are lost at random, both ways (5000 is 0.5 %)",
+     [](Options& o, const std::string& v) {
+         std::string complaint = setEvery(o.faults.toUnit.dropPerMillion, v, "--drop-per-million");
+         o.faults.fromUnit.dropPerMillion = o.faults.toUnit.dropPerMillion;
+         return complaint;
+     }},
+    {"--corrupt-per-million", "N",
+     "a noisy line: N bytes in a million arrive altered at random, both ways (10000 is 1 %)",
+     [](Options& o, const std::string& v) {
+         std::string complaint =
+             setEvery(o.faults.toUnit.corruptPerMillion, v, "--corrupt-per-million");
+         o.faults.fromUnit.corruptPerMillion = o.faults.toUnit.corruptPerMillion;
+         return complaint;
+     }},
+    {"--seed", "N", "where the random faults start (default 1): the same seed repeats a run",
+     [](Options& o, const std::string& v) { return setNumber(o.faults.seed, v, "--seed"); }},
     {"--refuse-files", "TEXT", "refuse every file sent to the unit (code 13) with TEXT",
      [](Options& o, const std::string& v) {
          if (v.empty()) return std::string("--refuse-files needs a text");

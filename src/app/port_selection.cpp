@@ -13,6 +13,11 @@ uint32_t ReadPortId(EventLog& log, SettingsStore& settings) {
             LogMessage(log, error, "RegQueryValueEx failed.");
             return 0;
         }
+        // The start opens COM1 for it; a person who wrote it should see why.
+        if (static_cast<int32_t>(value) < 1) {
+            LogMessage(log, {}, "The remembered port %d is no COM port number; Com1 is used.",
+                       static_cast<int>(static_cast<int32_t>(value)));
+        }
         return value;
     }
     // A store that is there but cannot be read or understood (a faulty line
@@ -82,15 +87,16 @@ void OpenSelectedPort(const PortContext& context, int n) {
         WindowTitle, BoxButtons::Ok, BoxIcon::None, true);
 }
 
-void DropLostPort(const PortContext& context, const SerialDevice* lost) {
+bool DropLostPort(const PortContext& context, const SerialDevice* lost) {
     auto current = context.port.handle();
-    if (!current || current.get() != lost) return;
+    if (!current || current.get() != lost) return false;
     context.port.take();
     current->close();
     LogMessage(context.log, {},
                "Device Com%d stopped responding and was closed (cable or adapter removed?).  "
                "Select the port again.",
                context.port.number());
+    return true;
 }
 
 }  // namespace orlant

@@ -18,7 +18,8 @@ constexpr const char* PORT_KEY = "SOFTWARE\\Kestrum\\DalvoCommPort";
 constexpr const char* PORT_VALUE = "PortId";
 
 // The remembered number, or 0 when it cannot be read. A first start creates
-// it with 1; a key without the value is a failure and creates nothing.
+// it with 1; a key without the value is a failure and creates nothing. A
+// number below 1, which the start replaces with 1, is said in the log.
 uint32_t ReadPortId(EventLog& log, SettingsStore& settings);
 // Stores `n`; returns it, or 0 when it cannot be stored.
 uint32_t WritePortId(EventLog& log, SettingsStore& settings, uint32_t n);
@@ -40,7 +41,8 @@ struct PortContext {
 void OpenSelectedPort(const PortContext& context, int n);
 
 // The receive thread found the device gone (an adapter pulled out): close it
-// and say so once. Does nothing if the port was changed meanwhile.
-void DropLostPort(const PortContext& context, const SerialDevice* lost);
+// and say so once. Does nothing if the port was changed meanwhile. Returns
+// whether it closed the open port.
+bool DropLostPort(const PortContext& context, const SerialDevice* lost);
 
 }  // namespace orlant

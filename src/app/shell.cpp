@@ -135,7 +135,14 @@ void Shell::onMessage(const PostedMessage& message) {
         paintGuide();
         break;
     case MSG_PORT_LOST:
-        if (auto lost = message.payload<LostDevice>()) DropLostPort(portContext(), lost->device.get());
+        // The one place where a lost port ends what runs on it. A transfer
+        // ends here, with its report, instead of resending into a closed
+        // port; an image stream or an erase has seen the loss on its own
+        // thread by now and ends with its own report (MSG_RAW_DONE).
+        if (auto lost = message.payload<LostDevice>();
+            lost && DropLostPort(portContext(), lost->device.get())) {
+            service_.portLost();
+        }
         break;
     case MSG_CLEAR_LOG:
         log_.clear();

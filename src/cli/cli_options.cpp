@@ -29,7 +29,8 @@ const Row kOptions[] = {
     {"--port", "N=PATH", "open device PATH for COM port N (may be given for each port)",
      [](CliOptions& o, const std::string& v) {
          if (!parsePortOption(v, o.portOptions.ports)) {
-             return std::string("--port needs N=PATH, for example 1=/dev/ttyUSB0");
+             return "--port takes N=PATH, N a COM port number from 1 and PATH its device (for "
+                    "example 1=/dev/ttyUSB0), not '" + v + "'";
          }
          return std::string();
      }},
@@ -282,7 +283,8 @@ std::string CliUsage() {
             "       (for a file, with all the bytes it had announced)\n"
             "  1    the operation failed; for monitor, the port went away; for a transfer,\n"
             "       the unit refused it, the sums differed, the unit stopped answering\n"
-            "       (six resends), or the FILE could not be opened or created\n"
+            "       (six resends), the port went away (a file being fetched keeps\n"
+            "       what had arrived), or the FILE could not be opened or created\n"
             "  2    the command line was wrong\n"
             "  3    the port could not be opened\n"
             "  130  stopped by Ctrl-C (a transfer is stopped first; a file being\n"

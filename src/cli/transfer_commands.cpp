@@ -40,6 +40,7 @@ constexpr OutcomeRow kOutcomes[] = {
     {TransferOutcome::Failed, EXIT_FAILED, "failed"},
     {TransferOutcome::RetryLimit, EXIT_FAILED, "retry limit"},
     {TransferOutcome::Halted, EXIT_FAILED, "halted"},
+    {TransferOutcome::PortLost, EXIT_FAILED, "port lost"},
 };
 
 }  // namespace

@@ -31,7 +31,8 @@ const Row kOptions[] = {
     {"--port", "N=PATH", "open device PATH for COM port N (may be given for each port)",
      [](CommandLine& o, const std::string& v) {
          if (!parsePortOption(v, o.ports)) {
-             return std::string("--port needs N=PATH, for example 1=/dev/ttyUSB0");
+             return "--port takes N=PATH, N a COM port number from 1 and PATH its device (for "
+                    "example 1=/dev/ttyUSB0), not '" + v + "'";
          }
          return std::string();
      }},

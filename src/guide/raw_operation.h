@@ -97,8 +97,9 @@ struct RawWriteResult {
 // Writes all `n` bytes to the port open when it starts, advancing past what
 // each write takes. Ends early when nothing has been taken for
 // RAW_STALL_LIMIT_MS, when that port is no longer the open one (lost or
-// closed), or when the program is closing. `progress` runs after each write
-// that took something, with the total so far.
+// closed) or a write finds it gone, or when the program is closing.
+// `progress` runs after each write that took something, with the total so
+// far.
 template <typename Progress>
 RawWriteResult WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, size_t piece,
                         Progress&& progress);
@@ -144,13 +145,20 @@ RawWriteResult WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, siz
             return result;
         }
         size_t ask = n - result.sent < piece ? n - result.sent : piece;
-        size_t took = device->write(bytes + result.sent, ask).count;
-        if (took > 0) {
-            result.sent += took;
+        const IoCount wrote = device->write(bytes + result.sent, ask);
+        if (wrote.count > 0) {
+            result.sent += wrote.count;
             lastProgress = context.clock.tickMs();
             progress(result.sent);
-            continue;
         }
+        if (wrote.error.kind() == ErrorKind::Gone) {
+            // The write found the port gone before the receive thread's wait
+            // did: the receive thread is told, so the window hears it once.
+            context.pump.reportLost(device);
+            result.end = RawEnd::PortLost;
+            return result;
+        }
+        if (wrote.count > 0) continue;
         if (context.clock.tickMs() - lastProgress >= RAW_STALL_LIMIT_MS) {
             result.end = RawEnd::Stalled;
             return result;

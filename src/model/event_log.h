@@ -48,9 +48,15 @@ void AppendLogLine(EventLog& log, const std::string& text);
 // The formats are the C library's of C99 (%zu, %lld), which the standard
 // library's vsnprintf takes on every platform; "gnu_printf" checks them so,
 // where plain "printf" would check a Windows build against the older
-// Microsoft formats.
+// Microsoft formats. clang knows no "gnu_printf" and checks C99 formats
+// under "printf".
+#if defined(__clang__)
+#define ORLANT_LOG_FORMAT printf
+#else
+#define ORLANT_LOG_FORMAT gnu_printf
+#endif
 void LogMessage(EventLog& log, const SysError& error, const char* format, ...)
-    __attribute__((format(gnu_printf, 3, 4)));
+    __attribute__((format(ORLANT_LOG_FORMAT, 3, 4)));
 
 // Mirrors every line added from now on to `file` (null stops it). The file
 // stays the caller's. The first line the file does not take (a full disk)

@@ -6,6 +6,17 @@
 
 namespace orlant {
 
+namespace {
+
+// The same device object: the caller's reference keeps its address from
+// being reused.
+bool sameDevice(const std::weak_ptr<SerialDevice>& known,
+                const std::shared_ptr<SerialDevice>& device) {
+    return device && !known.owner_before(device) && !device.owner_before(known);
+}
+
+}  // namespace
+
 ReceivePump::ReceivePump(Window& window, EventLog& log, Clock& clock, const SerialPort& port)
     : window_(window), log_(log), clock_(clock), port_(port) {}
 
@@ -61,6 +72,10 @@ int ReceivePump::run() {
             }
             if (stopping()) return 1;
         }
+        // Once the window has closed the lost device (or opened another
+        // port) nothing waits on it any more: let it go, so that what it
+        // still holds of the system is released now, not at the next loss.
+        if (lost && port_.handle() != lost) lost.reset();
         std::unique_lock<std::mutex> hold(lock_);
         if (clock_.waitFor(hold, wake_, RX_IDLE_MS, [this] { return stopping(); })) return 1;
     }
@@ -98,6 +113,8 @@ void ReceivePump::deliver(const uint8_t* bytes, size_t count) {
 void ReceivePump::reportLost(const std::shared_ptr<SerialDevice>& device) {
     {
         std::lock_guard<std::mutex> hold(lock_);
+        // Said once, whoever found it first.
+        if (sameDevice(lostDevice_, device)) return;
         rawLost_ = true;
         lostDevice_ = device;
         wake_.notify_all();
@@ -114,8 +131,7 @@ void ReceivePump::listenRaw(bool on) {
 
 bool ReceivePump::isLost(const std::shared_ptr<SerialDevice>& device) {
     std::lock_guard<std::mutex> hold(lock_);
-    // Same object: the caller's reference keeps its address from being reused.
-    return device && !lostDevice_.owner_before(device) && !device.owner_before(lostDevice_);
+    return sameDevice(lostDevice_, device);
 }
 
 size_t ReceivePump::takeRaw(uint8_t* buffer, size_t max, uint32_t ms) {

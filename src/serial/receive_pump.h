@@ -68,13 +68,16 @@ public:
     // Whether this thread has found `device` gone. Told at once, before the
     // window thread has closed it: a raw operation stops on it.
     bool isLost(const std::shared_ptr<SerialDevice>& device);
+    // Tells the window (MSG_PORT_LOST), and a raw operation waiting for the
+    // unit, that `device` went away. The receive thread calls it when its
+    // wait finds the device gone; a writer whose write failed that way (the
+    // raw worker, the packet link) may find it first and calls it too. The
+    // window hears of each device once. Any thread.
+    void reportLost(const std::shared_ptr<SerialDevice>& device);
 
 private:
     void drainReceived(SerialDevice& device);
     void deliver(const uint8_t* bytes, size_t count);
-    // Tells the window, and a raw operation waiting for the unit, that
-    // `device` went away.
-    void reportLost(const std::shared_ptr<SerialDevice>& device);
 
     Window& window_;
     EventLog& log_;

@@ -16,6 +16,14 @@ constexpr int MAX_TIMERS_PER_ADVANCE = 64;
 
 bool isNth(uint64_t count, uint32_t every) { return every != 0 && count % every == 0; }
 
+// SplitMix64: small, fast and the same everywhere, so a seed repeats a run.
+uint64_t nextRandom(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 // CTS in `state`, before any fault.
 bool ctsIn(UnitState state) {
     return state == UnitState::Normal || state == UnitState::Menu || state == UnitState::Receiving;
@@ -31,7 +39,48 @@ uint64_t hashBytes(const uint8_t* bytes, size_t n, uint64_t hash) {
 }
 
 ReadoutModel::ReadoutModel(ReadoutSettings settings) : settings_(std::move(settings)) {
+    seedFaults();
     scheduleAuto(0);
+}
+
+void ReadoutModel::setFaults(const FaultSettings& faults) {
+    const bool reseed = faults.seed != settings_.faults.seed;
+    settings_.faults = faults;
+    if (reseed) seedFaults();
+}
+
+void ReadoutModel::seedFaults() {
+    // Each direction draws from a start of its own.
+    randomIn_ = settings_.faults.seed;
+    randomOut_ = settings_.faults.seed ^ 0xA5A5A5A5A5A5A5A5ull;
+}
+
+bool ReadoutModel::onWire(uint8_t& byte, uint64_t count, const ByteFault& fault,
+                          uint64_t& random, FaultCounts& counts) {
+    bool drop = isNth(count, fault.dropEvery);
+    bool corrupt = !drop && isNth(count, fault.corruptEvery);
+    uint8_t mask = CORRUPT_MASK;
+    if (fault.dropPerMillion != 0 || fault.corruptPerMillion != 0) {
+        // One draw for every byte, faulted or not, so the faults a seed
+        // gives do not depend on the every-Nth ones.
+        const uint64_t r = nextRandom(random);
+        const uint64_t draw = (r & 0xFFFFFFFFu) % 1'000'000;
+        if (draw < fault.dropPerMillion) {
+            drop = true;
+        } else if (!drop && draw - fault.dropPerMillion < fault.corruptPerMillion) {
+            corrupt = true;
+            mask = static_cast<uint8_t>(1 + (r >> 32) % 255);  // never 0: the byte changes
+        }
+    }
+    if (drop) {
+        ++counts.dropped;
+        return false;
+    }
+    if (corrupt) {
+        ++counts.corrupted;
+        byte ^= mask;
+    }
+    return true;
 }
 
 void ReadoutModel::setFrameResponder(std::shared_ptr<FrameResponder> responder) {
@@ -213,8 +262,7 @@ void ReadoutModel::receive(const uint8_t* bytes, size_t n, uint32_t sentAtBaud, 
         if (listen == 0) return;  // off, starting, erasing or finished: nothing taken in
         uint8_t byte = bytes[i];
         ++bytesIn_;
-        if (isNth(bytesIn_, settings_.faults.toUnit.dropEvery)) continue;
-        if (isNth(bytesIn_, settings_.faults.toUnit.corruptEvery)) byte ^= CORRUPT_MASK;
+        if (!onWire(byte, bytesIn_, settings_.faults.toUnit, randomIn_, faultsIn_)) continue;
         heard.clear();
         const size_t garbled = mismatch_.receive(byte, sentAtBaud, listen, heard);
         for (uint8_t b : heard) takeIn(b, garbled != 0, now_, forFrames);
@@ -281,8 +329,7 @@ void ReadoutModel::answer(const std::vector<uint8_t>& bytes, uint32_t baud, uint
 void ReadoutModel::sendByte(uint8_t byte, uint32_t baud, uint64_t readyUs) {
     const FaultSettings& faults = settings_.faults;
     ++bytesOut_;
-    if (isNth(bytesOut_, faults.fromUnit.dropEvery)) return;
-    if (isNth(bytesOut_, faults.fromUnit.corruptEvery)) byte ^= CORRUPT_MASK;
+    if (!onWire(byte, bytesOut_, faults.fromUnit, randomOut_, faultsOut_)) return;
     outbox_.push_back(OutByte{byte, baud, readyUs});
 }
 

@@ -81,7 +81,10 @@ public:
     void pressEnter(uint64_t nowUs);
     void setAutoActs(bool on, uint64_t nowUs);
 
-    void setFaults(const FaultSettings& faults) { settings_.faults = faults; }
+    void setFaults(const FaultSettings& faults);
+    // What the line faults did so far, each direction since the unit was made.
+    const FaultCounts& faultsToUnit() const { return faultsIn_; }
+    const FaultCounts& faultsFromUnit() const { return faultsOut_; }
     // The unit's own timers (boot, end of data, acting by itself) change CTS
     // no sooner than `us` after its last change; 0 lets them run as set. The
     // operator's keys and switch and the PC's bytes still act at once. The
@@ -146,6 +149,11 @@ private:
     void takeIn(uint8_t byte, bool garbled, uint64_t at, std::vector<uint8_t>& forFrames);
     void answer(const std::vector<uint8_t>& bytes, uint32_t baud, uint64_t at);
     void sendByte(uint8_t byte, uint32_t baud, uint64_t readyUs);
+    // Puts byte number `count` of a direction through that direction's line
+    // faults: false when it is lost; `byte` altered when it is corrupted.
+    static bool onWire(uint8_t& byte, uint64_t count, const ByteFault& fault, uint64_t& random,
+                       FaultCounts& counts);
+    void seedFaults();
     void noteResponder();
     void note(std::string text);
 
@@ -162,6 +170,10 @@ private:
     uint64_t erasesDone_ = 0;
     uint64_t bytesIn_ = 0;        // fault counters, per direction
     uint64_t bytesOut_ = 0;
+    uint64_t randomIn_ = 0;       // the random faults' draws, per direction
+    uint64_t randomOut_ = 0;
+    FaultCounts faultsIn_;
+    FaultCounts faultsOut_;
     AnswerFault nextFault_ = AnswerFault::None;
     size_t nextFaultOffset_ = LAST_BYTE;
     SpeedMismatch mismatch_;

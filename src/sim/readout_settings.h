@@ -19,6 +19,12 @@ constexpr uint64_t US_PER_S = 1'000'000;
 struct ByteFault {
     uint32_t dropEvery = 0;     // every Nth byte is lost on the wire
     uint32_t corruptEvery = 0;  // every Nth byte arrives with other bits
+    // A noisy line: each byte is lost, or arrives with other bits, at random
+    // at these rates (bytes in a million; 10 000 is 1 %). The draws come from
+    // FaultSettings::seed, one sequence a direction, so the same seed and the
+    // same bytes give the same faults.
+    uint32_t dropPerMillion = 0;
+    uint32_t corruptPerMillion = 0;
 };
 
 enum class CtsFault { None, StuckOn, StuckOff };
@@ -32,6 +38,15 @@ struct FaultSettings {
     bool silent = false;        // the unit does its work but never answers
     CtsFault cts = CtsFault::None;
     uint64_t answerDelayUs = 0;  // extra time before every answer
+    // Where the random faults of both directions start; setting other faults
+    // with the same seed carries on with the draws, another seed starts anew.
+    uint64_t seed = 1;
+};
+
+// How many bytes of one direction the line faults lost or altered.
+struct FaultCounts {
+    uint64_t dropped = 0;
+    uint64_t corrupted = 0;
 };
 
 // The unit "acting by itself", as an operator following the guide would:

@@ -167,6 +167,8 @@ ReadoutView SimulatedReadout::view() {
     v.erasesDone = model_.erasesDone();
     v.nowUs = model_.nowUs();
     v.faults = model_.settings().faults;
+    v.faultsToUnit = model_.faultsToUnit();
+    v.faultsFromUnit = model_.faultsFromUnit();
     v.peerFaults = peer_->faults();
     v.nextAnswerFault = model_.nextAnswerFault();
     v.complaintNext = peer_->pendingComplaint();

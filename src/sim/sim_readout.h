@@ -50,6 +50,9 @@ struct ReadoutView {
     uint64_t erasesDone = 0;
     uint64_t nowUs = 0;  // the unit's time
     FaultSettings faults;
+    // What the line faults lost or altered so far, each way.
+    FaultCounts faultsToUnit;
+    FaultCounts faultsFromUnit;
     PeerFaults peerFaults;
     // The faults waiting for the next answer, or the next frame.
     AnswerFault nextAnswerFault = AnswerFault::None;

@@ -3,8 +3,7 @@
 namespace orlant {
 namespace {
 
-// The conversion reads with a line buffer of 1023 characters.
-constexpr size_t PIECE_MAX = 1022;
+constexpr size_t PIECE_MAX = BITMAP_PIECE_MAX;
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

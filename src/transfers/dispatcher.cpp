@@ -30,13 +30,17 @@ void Dispatcher::dispatch(const RxPacket& packet) {
         link_.resendPacket(LOCAL_CHECKSUM);
         return;
     }
-    link_.frameArrived(packet.command);
     const Handler* handler = packet.command < handlers_.size() ? &handlers_[packet.command] : nullptr;
     if (handler != nullptr && *handler) {
+        // One more copy of the answer already taken (the unit answered a
+        // resend of its frame too): it answers nothing sent since.
+        if (link_.repeatsTakenAnswer(packet)) return;
+        link_.frameArrived(packet.command);
         // A copy: a box in the handler dispatches further frames meanwhile.
         Handler run = *handler;
         run(packet);
     } else {
+        // No answer to anything: the wait for the answer goes on.
         unknown(packet);
     }
 }

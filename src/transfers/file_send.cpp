@@ -7,6 +7,7 @@
 
 #include "platform/ids.h"
 #include "transfers/bitmap_text.h"
+#include "transfers/service_file.h"
 #include "transfers/service_transfers.h"
 #include "transfers/text_file.h"
 
@@ -26,31 +27,46 @@ int32_t KindOfSend(int commandId) {
 
 bool ServiceTransfers::openBitmapWorkFile(const std::string& source) {
     FileTransfer& file = s_.state.file;
+    if (const std::string what = NotAFile(source); !what.empty()) {
+        LogMessage(s_.log, {}, "The bitmap text %s cannot be opened: it is %s, not a file.",
+                   source.c_str(), what.c_str());
+        return false;
+    }
     std::FILE* text = std::fopen(source.c_str(), "rb");
     if (text == nullptr) {
         LogMessage(s_.log, {}, "The bitmap text %s cannot be opened.", source.c_str());
         return false;
     }
-    std::string all;
-    TextReader reader(text);
-    std::string piece;
-    while (reader.nextPiece(piece, 4096)) all += piece;
-    const bool readFailed = reader.failed();
-    std::fclose(text);
-    if (readFailed) {
-        LogMessage(s_.log, {}, "The bitmap text %s cannot be read.", source.c_str());
-        return false;
-    }
-    const std::vector<uint8_t> bytes = ConvertBitmapText(all);
     // The work file lives in a private temporary place, never beside the
     // operator's own files, so no file of theirs is ever overwritten.
     auto work = s_.desktop.makeTempFile("bitmap.bin.");
     if (!work) {
+        std::fclose(text);
         LogMessage(s_.log, {}, "No temporary file can be made for the converted bitmap.");
         return false;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), work->file) == bytes.size();
+    // Piece by piece, as the conversion reads the text anyway: however large
+    // the text, only one piece of it is held at a time.
+    TextReader reader(text);
+    std::string piece;
+    size_t converted = 0;
+    bool written = true;
+    while (written && reader.nextPiece(piece, BITMAP_PIECE_MAX)) {
+        const std::vector<uint8_t> bytes = ConvertBitmapText(piece);
+        // A piece without values gives no bytes; fwrite() must not be handed
+        // the null data() of an empty vector.
+        written = bytes.empty() ||
+                  std::fwrite(bytes.data(), 1, bytes.size(), work->file) == bytes.size();
+        converted += bytes.size();
+    }
+    const bool readFailed = reader.failed();
+    std::fclose(text);
     const bool closed = std::fclose(work->file) == 0;
+    if (readFailed) {
+        std::remove(work->path.c_str());
+        LogMessage(s_.log, {}, "The bitmap text %s cannot be read.", source.c_str());
+        return false;
+    }
     if (!written || !closed) {
         std::remove(work->path.c_str());
         LogMessage(s_.log, {}, "The converted bitmap cannot be written to %s.", work->path.c_str());
@@ -59,7 +75,7 @@ bool ServiceTransfers::openBitmapWorkFile(const std::string& source) {
     file.path = work->path;
     file.workFile = work->path;
     LogMessage(s_.log, {}, "Bitmap %s converted into %s (%zu bytes).", source.c_str(),
-               work->path.c_str(), bytes.size());
+               work->path.c_str(), converted);
     return true;
 }
 
@@ -76,6 +92,22 @@ bool ServiceTransfers::startFileSend(int commandId, const std::string& text) {
     } else {
         file.path = *chosen;
         file.workFile.clear();
+        if (const std::string what = NotAFile(file.path); !what.empty()) {
+            LogMessage(s_.log, {}, "The file %s cannot be opened: it is %s, not a file.",
+                       file.path.c_str(), what.c_str());
+            return false;
+        }
+    }
+    // The unit is told the size in 32 bits: a larger file is refused before
+    // a byte of it is read.
+    if (uint64_t size = 0; RegularFileSize(file.path, size) && size > SEND_SIZE_MAX) {
+        LogMessage(s_.log, {},
+                   "The file %s cannot be sent: it holds %llu bytes, more than the %llu the "
+                   "unit can be told.",
+                   file.path.c_str(), static_cast<unsigned long long>(size),
+                   static_cast<unsigned long long>(SEND_SIZE_MAX));
+        if (!file.workFile.empty()) std::remove(file.workFile.c_str());
+        return false;
     }
     file.stream = std::fopen(file.path.c_str(), "rb");
     if (file.stream == nullptr) {

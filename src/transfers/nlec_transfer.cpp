@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "transfers/service_file.h"
 #include "transfers/service_transfers.h"
 #include "transfers/text_file.h"
 
@@ -27,6 +28,12 @@ bool ServiceTransfers::startNlecSend(int commandId) {
     const auto chosen = ChooseOpenFile(s_.window, NLEC_FILTER);
     if (!chosen) return false;
     nlec.path = *chosen;
+    nlec.receiving = false;
+    if (const std::string what = NotAFile(nlec.path); !what.empty()) {
+        LogMessage(s_.log, {}, "The NLEC file %s cannot be opened: it is %s, not a file.",
+                   nlec.path.c_str(), what.c_str());
+        return false;
+    }
     nlec.stream = std::fopen(nlec.path.c_str(), "rb");
     if (nlec.stream == nullptr) {
         LogMessage(s_.log, {}, "The NLEC file %s cannot be opened.", nlec.path.c_str());
@@ -97,6 +104,12 @@ bool ServiceTransfers::startNlecReceive(int commandId) {
     const auto chosen = ChooseSaveFile(s_.window, NLEC_FILTER);
     if (!chosen) return false;
     nlec.path = *chosen;
+    nlec.receiving = true;
+    if (const std::string what = NotAFile(nlec.path); !what.empty()) {
+        LogMessage(s_.log, {}, "The NLEC file %s cannot be created: it is %s, not a file.",
+                   nlec.path.c_str(), what.c_str());
+        return false;
+    }
     nlec.stream = std::fopen(nlec.path.c_str(), "wb");
     if (nlec.stream == nullptr) {
         LogMessage(s_.log, {}, "The NLEC file %s cannot be created.", nlec.path.c_str());

@@ -29,7 +29,7 @@ std::string FrameTraceLine(bool out, const FrameHeader& header, uint16_t localCh
     return line;
 }
 
-PacketLink::PacketLink(TransferServices services, const SerialPort& port, const ReceivePump& pump)
+PacketLink::PacketLink(TransferServices services, const SerialPort& port, ReceivePump& pump)
     : s_(services),
       port_(port),
       pump_(pump),
@@ -51,6 +51,7 @@ void PacketLink::sendPacket(uint16_t code, const uint8_t* payload, uint16_t leng
     const std::vector<uint8_t>& frame = tx_.newFrame(code, payload, length);
     words_.linkState = LINK_AWAIT_REPLY;
     awaitingAnswer_ = true;
+    resendsOfNewest_ = 0;
     write(frame, false);
 }
 
@@ -68,6 +69,10 @@ void PacketLink::resendPacket(ResendCause cause) {
     // Nothing has been sent in this run: there is nothing to repeat.
     if (request.bytes == nullptr) return;
     ++s_.state.context.retryCount;
+    // Only a frame resent for a late answer may be answered twice: a
+    // complaint, or an answer that arrived damaged, means the unit's first
+    // answer will never count.
+    if (cause == LOCAL_TIMEOUT) ++resendsOfNewest_;
     words_.linkState = LINK_AWAIT_REPLY;
     awaitingAnswer_ = true;
     write(*request.bytes, true);
@@ -79,13 +84,20 @@ void PacketLink::write(const std::vector<uint8_t>& frame, bool resend) {
         // A write comes back within SERIAL_WRITE_WAIT_MS even when the port
         // takes nothing; what is left then is lost like a damaged frame.
         size_t sent = 0;
+        bool gone = false;
         while (sent < frame.size()) {
-            const size_t took = device->write(frame.data() + sent, frame.size() - sent).count;
-            if (took == 0) break;
-            sent += took;
+            const IoCount wrote = device->write(frame.data() + sent, frame.size() - sent);
+            sent += wrote.count;
+            gone = wrote.error.kind() == ErrorKind::Gone;
+            if (gone) {
+                // Found here before the receive thread's wait found it.
+                pump_.reportLost(device);
+                break;
+            }
+            if (wrote.count == 0) break;
         }
         // The answer can only start once the frame has left the port.
-        (void)device->drain();
+        if (!gone) (void)device->drain();
     }
     lastTransmission_ = s_.clock.tickMs();
 }
@@ -133,8 +145,30 @@ void PacketLink::frameArrived(uint16_t command) {
     if (!IsUnsolicitedCode(command)) awaitingAnswer_ = false;
 }
 
+bool PacketLink::repeatsTakenAnswer(const RxPacket& packet) {
+    if (IsUnsolicitedCode(packet.command) || packet.command == RS232_CMD_BAD_CHECKSUM ||
+        packet.command == RS232_RESEND_REMOTE_TIMEOUT) {
+        return false;
+    }
+    const bool same = packet.command == takenAnswer_.command && packet.id == takenAnswer_.id &&
+                      packet.length == takenAnswer_.length &&
+                      packet.checksum == takenAnswer_.checksum;
+    if (same && copiesOwed_ > 0) {
+        --copiesOwed_;
+        if (tracing()) {
+            AppendLogLine(s_.log, "FRAME IN dropped: the unit's answer to a resent frame, taken before");
+        }
+        return true;
+    }
+    takenAnswer_ = FrameHeader{packet.checksum, packet.length, packet.command, packet.id};
+    copiesOwed_ = resendsOfNewest_;
+    return false;
+}
+
 void PacketLink::stopWaiting() {
     awaitingAnswer_ = false;
+    // Ended on purpose: the next transfer starts with nothing owed.
+    copiesOwed_ = 0;
     words_.linkState = LINK_IDLE;
 }
 

@@ -1,6 +1,7 @@
 #include "transfers/service_transfers.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/ids.h"
 
@@ -12,20 +13,44 @@ ServiceTransfers::ServiceTransfers(TransferServices services, PacketLink& link,
     auto on = [&dispatcher](uint16_t code, Dispatcher::Handler handler) {
         dispatcher.handle(code, std::move(handler));
     };
-    on(RS232_CMD_NLEC_SEND_BEGIN, [this](const RxPacket&) { nlecNextPiece(); });
-    on(RS232_CMD_NLEC_SEND_LINE, [this](const RxPacket&) { nlecNextPiece(); });
+    // A step of the unit's reaches only the transfer it belongs to, whose
+    // file is open the right way round. Any other is no answer: the running
+    // transfer's wait goes on, and its answer, if lost, is asked for again.
+    auto step = [this, &on](uint16_t code, Step kind, Dispatcher::Handler handler) {
+        on(code, [this, kind, handler = std::move(handler)](const RxPacket& p) {
+            if (stepRuns(kind)) {
+                handler(p);
+            } else {
+                link_.frameNotTaken();
+            }
+        });
+    };
+    step(RS232_CMD_NLEC_SEND_BEGIN, Step::NlecSend, [this](const RxPacket&) { nlecNextPiece(); });
+    step(RS232_CMD_NLEC_SEND_LINE, Step::NlecSend, [this](const RxPacket&) { nlecNextPiece(); });
     on(RS232_CMD_NLEC_SEND_END, [this](const RxPacket& p) { nlecSendEnd(p); });
     on(RS232_CMD_NLEC_SEND_ERROR, [this](const RxPacket&) { nlecError(); });
-    on(RS232_CMD_NLEC_GET_BEGIN, [this](const RxPacket& p) { nlecLineCount(p); });
-    on(RS232_CMD_NLEC_GET_LINE, [this](const RxPacket& p) { nlecLine(p, false); });
-    on(RS232_CMD_NLEC_GET_END, [this](const RxPacket& p) { nlecLine(p, true); });
-    on(RS232_CMD_FILE_SEND_BEGIN, [this](const RxPacket&) { fileNextChunk(); });
-    on(RS232_CMD_FILE_SEND_DATA, [this](const RxPacket&) { fileNextChunk(); });
+    step(RS232_CMD_NLEC_GET_BEGIN, Step::NlecFetch, [this](const RxPacket& p) { nlecLineCount(p); });
+    step(RS232_CMD_NLEC_GET_LINE, Step::NlecFetch, [this](const RxPacket& p) { nlecLine(p, false); });
+    step(RS232_CMD_NLEC_GET_END, Step::NlecFetch, [this](const RxPacket& p) { nlecLine(p, true); });
+    step(RS232_CMD_FILE_SEND_BEGIN, Step::FileSend, [this](const RxPacket&) { fileNextChunk(); });
+    step(RS232_CMD_FILE_SEND_DATA, Step::FileSend, [this](const RxPacket&) { fileNextChunk(); });
     on(RS232_CMD_FILE_SEND_END, [this](const RxPacket& p) { fileSendEnd(p); });
     on(RS232_CMD_FILE_SEND_ERROR, [this](const RxPacket& p) { fileError(p); });
-    on(RS232_CMD_FILE_GET_BEGIN, [this](const RxPacket& p) { fileSize(p); });
-    on(RS232_CMD_FILE_GET_DATA, [this](const RxPacket& p) { fileData(p); });
-    on(RS232_CMD_FILE_GET_END, [this](const RxPacket&) { fileEnd(); });
+    step(RS232_CMD_FILE_GET_BEGIN, Step::FileFetch, [this](const RxPacket& p) { fileSize(p); });
+    step(RS232_CMD_FILE_GET_DATA, Step::FileFetch, [this](const RxPacket& p) { fileData(p); });
+    step(RS232_CMD_FILE_GET_END, Step::FileFetch, [this](const RxPacket&) { fileEnd(); });
+}
+
+bool ServiceTransfers::stepRuns(Step kind) const {
+    const NlecTransfer& nlec = s_.state.nlec;
+    const FileTransfer& file = s_.state.file;
+    switch (kind) {
+    case Step::NlecSend: return nlec.stream != nullptr && !nlec.receiving;
+    case Step::NlecFetch: return nlec.stream != nullptr && nlec.receiving;
+    case Step::FileSend: return file.stream != nullptr && !file.receiving;
+    case Step::FileFetch: return file.stream != nullptr && file.receiving;
+    }
+    return false;
 }
 
 void ServiceTransfers::command(int id) {
@@ -106,6 +131,37 @@ void ServiceTransfers::stopTransfer() {
     link_.stopWaiting();
     finish(TransferOutcome::Halted);
     s_.window.beep();
+}
+
+void ServiceTransfers::portLost() {
+    TransferContext& c = s_.state.context;
+    if (c.active == 0) return;
+    const bool nlec = c.reporter == TransferReporter::NlecReporter;
+    TransferFile& file = nlec ? static_cast<TransferFile&>(s_.state.nlec) : s_.state.file;
+    // What a fetch wrote is on disk already (each piece is flushed); its
+    // size is what the operator gets to keep.
+    const bool fetching = file.receiving && file.stream != nullptr;
+    const long kept = fetching ? std::ftell(file.stream) : -1;
+    const std::string path = file.path;
+    if (nlec) {
+        s_.state.nlec.close();
+    } else {
+        s_.state.file.close();  // a bitmap's work file goes too
+    }
+    link_.stopWaiting();
+    finish(TransferOutcome::PortLost);
+    LogMessage(s_.log, {}, "%s", nlec ? "Nlec transfer halted." : FileHaltText(s_.state.file.kind));
+    std::string text = "The transfer did not complete: the port was lost.  ";
+    if (fetching) {
+        const std::string bytes = std::to_string(kept < 0 ? 0 : kept);
+        LogMessage(s_.log, {}, "%s bytes received so far are kept in %s.", bytes.c_str(),
+                   path.c_str());
+        text += "The " + bytes + " bytes received so far are kept in " + path + ".  ";
+    }
+    text += "Check the cable and the adapter, select the port again, then start the transfer "
+            "again.";
+    s_.window.beep();
+    s_.window.messageBox(text, c.caption, BoxButtons::Ok, BoxIcon::Error, true);
 }
 
 void ServiceTransfers::endRunning() {

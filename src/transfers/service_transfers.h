@@ -10,9 +10,17 @@
 //   kind's halt line is logged. "Send NLEC" pressed during any transfer
 //   halts it the same way. Starting another transfer ends the running one
 //   first.
+// - A port that goes away under a transfer (the adapter pulled out, the
+//   unit's end of the cable gone) ends it at once, as a stop does, with a
+//   box that says so and what to do; a fetch names the file that keeps
+//   what arrived. It is not left to resend into a closed port.
 // - Frames of a transfer that is no longer running (a late answer after a
 //   stop) change nothing: a step that needs the transfer's file does
-//   nothing without it.
+//   nothing without it. Nor does a step of another kind of transfer than
+//   the one running (an NLEC line during a file send): it is no answer, so
+//   the running transfer still resends when its answer is late.
+// - Only a regular file is sent or fetched into (see service_file.h): a
+//   folder, a pipe or a device is refused at once with the kind's line.
 // - The NLEC table and the settings are texts; bitmaps are converted from
 //   their hexadecimal text into a work file in a private temporary
 //   directory, sent, and deleted when the send's file is closed.
@@ -53,10 +61,17 @@ public:
     void haltNlecTransfer();
     // The running transfer's own button, reading "Stop Transfer".
     void stopTransfer();
+    // The open port was lost and has been closed: the running transfer, if
+    // any, ends now with its report.
+    void portLost();
 
     TransferState& state() { return s_.state; }
 
 private:
+    // Whose steps a frame of the unit may be: the transfer whose file is
+    // open (read for a send, written for a fetch).
+    enum class Step { NlecSend, NlecFetch, FileSend, FileFetch };
+    bool stepRuns(Step kind) const;
     // NLEC: codes 5 and 6, 7, 8, 16, 17, 18.
     void nlecNextPiece();
     void nlecSendEnd(const RxPacket& packet);

@@ -53,7 +53,8 @@ std::string ReporterMessage(TransferReporter reporter, ReportSlot slot, int32_t 
 
 // How the last transfer ended, for a front end that must say so in its
 // exit status.
-enum class TransferOutcome { None, Running, Completed, Failed, Halted, RetryLimit };
+// PortLost: the port went away under it (an adapter pulled out).
+enum class TransferOutcome { None, Running, Completed, Failed, Halted, RetryLimit, PortLost };
 
 struct TransferContext {
     int32_t active = 0;
@@ -78,6 +79,8 @@ public:
     std::string path;
     uint16_t checksum = 0;
     uint32_t count = 0;  // characters (NLEC) or bytes (file)
+    // A receive writes the file, a send reads it.
+    bool receiving = false;
 
 protected:
     void closeStream();
@@ -96,8 +99,6 @@ public:
     void close();
     int32_t kind = FILE_KIND_BINARY;
     std::string workFile;
-    // A receive writes the file, a send reads it.
-    bool receiving = false;
     // A receive: the size the unit announced (negative: none yet) and the
     // bytes written so far.
     int64_t announced = -1;

@@ -89,6 +89,10 @@ IoCount FakeDevice::write(const uint8_t* bytes, size_t n) {
     std::lock_guard<std::mutex> hold(lock_);
     if (closed_) return {0, closedPort()};
     ++writes_;
+    if (gone) {
+        writeSizes_.push_back(0);
+        return {0, SysError(ErrorKind::Gone, "Input/output error")};
+    }
     size_t take = writes_ > writesBeforeStall ? 0 : std::min(n, writeLimit);
     tx_.insert(tx_.end(), bytes, bytes + take);
     writeSizes_.push_back(take);

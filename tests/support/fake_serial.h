@@ -3,6 +3,7 @@
 // changed speed.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -22,6 +23,9 @@ public:
     ModemStatus modem = ModemStatus::Unreadable;
     size_t writeLimit = SIZE_MAX;  // most bytes one write() takes
     size_t writesBeforeStall = SIZE_MAX;  // after these, writes take nothing
+    // Writes fail as on a port whose adapter was pulled out (Gone), while
+    // waits go on as before: the writer finds the loss first.
+    std::atomic<bool> gone{false};
 
     // --- what the test reads back ---------------------------------------------
     std::vector<uint8_t> written();

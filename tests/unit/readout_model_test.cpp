@@ -2,6 +2,7 @@
 // time, so nothing here waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,46 @@ TEST(ReadoutModel, NormalOperationHandsBytesToTheFrameResponder) {
     echo->heard.clear();
     feed(menu, {0x10}, FRAMED_BAUD, intoMenu(menu));
     EXPECT_TRUE(echo->heard.empty()) << "the bootloader menu speaks no frames";
+}
+
+// A noisy line both ways: bytes lost and altered at random at the rates set,
+// counted as they happen, and the same seed gives the very same faults.
+TEST(ReadoutModel, RandomLineFaultsKeepTheirRatesAndRepeatForTheSeed) {
+    struct Run {
+        Bytes heard, answers;
+        FaultCounts in, out;
+    };
+    const Bytes sent(100000, 0x10);
+    auto run = [&sent](uint64_t seed) {
+        ReadoutSettings settings;
+        settings.faults.toUnit = {0, 0, 5000, 10000};  // 0.5 % lost, 1 % altered
+        settings.faults.fromUnit = {0, 0, 5000, 10000};
+        settings.faults.seed = seed;
+        ReadoutModel unit(settings);
+        auto echo = std::make_shared<Echo>();  // one 0xAA for every byte heard
+        unit.setFrameResponder(echo);
+        unit.setPower(true, 0);
+        const uint64_t t = feed(unit, sent, FRAMED_BAUD, 2 * S);
+        return Run{echo->heard, values(unit.takeOutput(t + S)), unit.faultsToUnit(),
+                   unit.faultsFromUnit()};
+    };
+    const auto altered = [](const Bytes& bytes, uint8_t value) {
+        return static_cast<uint64_t>(
+            std::count_if(bytes.begin(), bytes.end(), [value](uint8_t b) { return b != value; }));
+    };
+    const Run a = run(7);
+    EXPECT_EQ(a.heard.size(), sent.size() - a.in.dropped);
+    EXPECT_EQ(altered(a.heard, 0x10), a.in.corrupted);
+    EXPECT_EQ(a.answers.size(), a.heard.size() - a.out.dropped);
+    EXPECT_EQ(altered(a.answers, 0xAA), a.out.corrupted);
+    for (const FaultCounts& way : {a.in, a.out}) {
+        EXPECT_NEAR(static_cast<double>(way.dropped), 500, 100);
+        EXPECT_NEAR(static_cast<double>(way.corrupted), 1000, 200);
+    }
+    const Run again = run(7);
+    EXPECT_EQ(again.heard, a.heard);
+    EXPECT_EQ(again.answers, a.answers);
+    EXPECT_NE(run(8).heard, a.heard);
 }
 
 TEST(ReadoutModel, ActsByItselfThroughMenuDownloadAndRestart) {

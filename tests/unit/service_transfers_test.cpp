@@ -309,13 +309,29 @@ TEST_F(ServiceTransfersTest, ABitmapIsConvertedIntoAPrivateWorkFileAndTheSourceI
     ASSERT_EQ(::chdir(old), 0);
 }
 
+// A bitmap text without a single value is an empty bitmap: announced as 0
+// bytes with sum 0, and done when the unit's sum is 0 too.
+TEST_F(ServiceTransfersTest, ABitmapTextWithoutValuesSendsAnEmptyFile) {
+    WriteFile(dir + "blank.txt", "no values here\r\n");
+    press(ID_SEND_BITMAP, dir + "blank.txt");
+    const std::string work = shell.transfers().file.workFile;
+    ASSERT_FALSE(work.empty());
+    EXPECT_EQ(ReadFile(work), "");
+    EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_FILE_SEND_BEGIN, "24,0,0,"}}));
+    unit(RS232_CMD_FILE_SEND_BEGIN);
+    EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_FILE_SEND_END, "1"}}));
+    unit(RS232_CMD_FILE_SEND_END, "0");
+    EXPECT_EQ(context().outcome, TransferOutcome::Completed);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Bitmap Transfer sucessfully completed."});
+}
+
 TEST_F(ServiceTransfersTest, FilesThatCannotBeOpenedStartNothingAndSaySo) {
     press(ID_SEND_SETTINGS, dir + "missing.bin");
     EXPECT_TRUE(logHas("The file " + dir + "missing.bin cannot be opened."));
     press(ID_RECEIVE_SETTINGS, dir + "no/such/dir/s.bin");
     EXPECT_TRUE(logHas("The file " + dir + "no/such/dir/s.bin cannot be created."));
     press(ID_NLEC_SEND_OR_HALT, dir);  // a directory
-    EXPECT_TRUE(logHas("The NLEC file " + dir + " cannot be read."));
+    EXPECT_TRUE(logHas("The NLEC file " + dir + " cannot be opened: it is a folder, not a file."));
     press(ID_SEND_SETTINGS, std::nullopt);  // cancelled
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(context().active, 0);

@@ -1,7 +1,6 @@
-// The termios back end over a pseudo-terminal pair: the device under test
-// opens the slave through PosixPorts, the test plays the far end on the
-// master. An observer descriptor on the slave keeps it open throughout and
-// shows the line settings the kernel kept.
+// The termios back end over a pseudo-terminal pair (support/pty_pair.h): the
+// device under test opens the slave through PosixPorts, the test plays the
+// far end on the master.
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/serial.h>
@@ -30,6 +29,7 @@
 #include "support/fake_window.h"
 #include "support/manual_clock.h"
 #include "support/memory_resources.h"
+#include "support/pty_pair.h"
 #include "support/shell_fixture.h"
 
 namespace orlant {
@@ -43,71 +43,7 @@ constexpr auto kBound = 10s;
 
 const LineSettings kProgramLine{38400, 8, LINE_PARITY_ODD, STOPBITS_ONE, 0};
 
-class PtyPair {
-public:
-    PtyPair() {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[PATH_MAX] = {};
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
-            ptsname_r(master, name, sizeof name) != 0) {
-            ADD_FAILURE() << "no pseudo-terminal";
-            return;
-        }
-        slavePath = name;
-        observer = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        // Raw from the start: no echo of the test's bytes back to the master,
-        // and FIONREAD counts bytes, not finished lines.
-        termios t{};
-        tcgetattr(observer, &t);
-        cfmakeraw(&t);
-        tcsetattr(observer, TCSANOW, &t);
-    }
-    ~PtyPair() {
-        closeMaster();
-        if (observer >= 0) ::close(observer);
-    }
-
-    void closeMaster() {
-        if (master >= 0) ::close(master);
-        master = -1;
-    }
-    void send(const std::vector<uint8_t>& bytes) const {
-        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // Waits until the slave holds at least `n` unread bytes.
-    bool awaitQueued(int n) const {
-        const auto deadline = std::chrono::steady_clock::now() + kBound;
-        int count = 0;
-        while (ioctl(observer, FIONREAD, &count) == 0 && count < n) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(1ms);
-        }
-        return count >= n;
-    }
-    // Reads `n` bytes from the master, or fewer if they do not come.
-    std::vector<uint8_t> receive(size_t n) const {
-        std::vector<uint8_t> bytes(n);
-        size_t got = 0;
-        pollfd readable{master, POLLIN, 0};
-        const int boundMs = static_cast<int>(std::chrono::milliseconds(kBound).count());
-        while (got < n && poll(&readable, 1, boundMs) > 0) {
-            const ssize_t r = ::read(master, bytes.data() + got, n - got);
-            if (r <= 0) break;
-            got += static_cast<size_t>(r);
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-    termios line() const {
-        termios t{};
-        tcgetattr(observer, &t);
-        return t;
-    }
-
-    int master = -1;
-    int observer = -1;
-    std::string slavePath;
-};
+using test::PtyPair;
 
 std::vector<uint8_t> pattern(size_t n) {
     std::vector<uint8_t> bytes(n);

@@ -121,6 +121,32 @@ TEST_F(TransfersEndToEnd, ASilentUnitEndsTheTransferAtTheRetryLimit) {
     EXPECT_EQ(shell->transfers().context.retryCount, 6);
 }
 
+// A unit that answers later than the reply timeout: every frame is resent
+// and the unit answers both, so a second copy of each answer arrives after
+// the next frame went out. Each copy must be dropped, never taken for the
+// newer frame's answer (which doubled NLEC lines and cut files short).
+TEST_F(TransfersEndToEnd, AnswersRepeatedForResentFramesAreTakenOnce) {
+    sim::FaultSettings late;
+    late.answerDelayUs = 700'000;
+    readout->setFaults(late);
+    const std::string table = "1 0.5\r\n2 0.75\r\n3 1.0\r\n4 1.25\r\n";
+    WriteFile(dir + "t.txt", table);
+    ASSERT_EQ(run(ID_NLEC_SEND_OR_HALT, dir + "t.txt", {}, 60), TransferOutcome::Completed);
+    ASSERT_EQ(run(ID_NLEC_RECEIVE, dir + "back.txt", {}, 60), TransferOutcome::Completed);
+    EXPECT_EQ(ReadFile(dir + "back.txt"), table);
+    EXPECT_GT(shell->transfers().context.retryCount, 0) << "the answers were not late";
+
+    const std::string bytes = RandomBytes(300, 11);
+    WriteFile(dir + "out.bin", bytes);
+    ASSERT_EQ(run(ID_SEND_SETTINGS, dir + "out.bin", {}, 60), TransferOutcome::Completed);
+    ASSERT_EQ(run(ID_RECEIVE_SETTINGS, dir + "back.bin", {}, 60), TransferOutcome::Completed);
+    EXPECT_EQ(ReadFile(dir + "back.bin"), bytes);
+    // A fetch right after another ends on its own end, not on the copy of
+    // the last one's.
+    ASSERT_EQ(run(ID_RECEIVE_PROGRAM, dir + "p.bin", "NOSUCH", 60), TransferOutcome::Failed);
+    EXPECT_EQ(lastBox(), "Program transfer failure.");
+}
+
 // A line that damages one byte in a hundred and loses one in two hundred,
 // both ways: every transfer ends, each either whole or with its kind's
 // failure, none hanging.

@@ -30,6 +30,13 @@ std::string groupName(gid_t gid) {
     return found->gr_name;
 }
 
+// `path` as advice shows it: one too long to read is cut in the middle.
+std::string shown(const std::string& path) {
+    constexpr size_t kLongest = 120;
+    if (path.size() <= kLongest) return path;
+    return path.substr(0, kLongest / 2) + "..." + path.substr(path.size() - (kLongest / 2 - 3));
+}
+
 std::string permissionAdvice(const std::string& path) {
     struct stat info{};
     if (stat(path.c_str(), &info) != 0) return {};
@@ -106,19 +113,31 @@ OpenResult PosixPorts::open(int n) {
 
 std::string openAdvice(int n, const std::string& path, const SysError& error) {
     const std::string com = std::to_string(n);
+    const std::string name = "--port " + com + "=PATH (for example --port " + com + "=/dev/ttyUSB0)";
     // The kind alone cannot tell a missing node from a node that is no
     // terminal; the back end's own code can.
     switch (static_cast<int>(error.native())) {
         case EACCES:
         case EPERM: return permissionAdvice(path);
         case ENOENT:
-            return "There is no device " + path + ". Plug in the adapter, or name the device for Com" +
-                   com + " with --port " + com + "=PATH (for example --port " + com +
-                   "=/dev/ttyUSB0).";
-        case EBUSY: return "Another program is using " + path + ". Close it, or pick another port.";
+            return "There is no device " + shown(path) +
+                   ". Plug in the adapter, or name the device for Com" + com + " with " + name + ".";
+        case EBUSY:
+            return "Another program is using " + shown(path) + ". Close it, or pick another port.";
         case ENOTTY:
-            return path + " is not a serial device. Name the right one with --port " + com + "=PATH.";
-        default: return {};
+            return shown(path) + " is not a serial device. Name the right one with --port " + com +
+                   "=PATH.";
+        case EISDIR:
+            return shown(path) + " is a directory, not a serial device. Name the device with " +
+                   name + ".";
+        case ENAMETOOLONG:
+            return "The device path for Com" + com + " is too long (" +
+                   std::to_string(path.size()) + " characters): " + shown(path) +
+                   ". Name the device with " + name + ".";
+        default:
+            return "Com" + com + " is " + shown(path) +
+                   ", which cannot be opened as a serial device. Check the path, or name the "
+                   "device with " + name + ".";
     }
 }
 

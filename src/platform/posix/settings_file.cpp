@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/posix/ini_document.h"
@@ -25,16 +27,44 @@ constexpr size_t kMaxFileBytes = 64 * 1024;
 // shows it: which place, then the system's text.
 SysError failureAt(const std::string& place, int err) { return posixError(err, place); }
 
-// What opening the file found, as the callers expect it: a missing file is
-// NotFound with the system's text alone (a first start, nothing to report),
-// anything else names the file.
-SysError openFailure(const std::string& path, int err) {
-    return err == ENOENT ? posixError(ENOENT) : failureAt(path, err);
-}
-
 // The file is there but is no settings file the program can use.
 SysError unusable(const std::string& path, const std::string& why) {
     return SysError(ErrorKind::Invalid, path + ": " + why);
+}
+
+// Where a symbolic link at `path` leads; nothing when `path` is no link.
+std::optional<std::string> linkTarget(const std::string& path) {
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    return n < 0 ? std::string() : std::string(target.data(), static_cast<size_t>(n));
+}
+
+// What opening the file found, as the callers expect it: a missing file is
+// NotFound with the system's text alone (a first start, nothing to report),
+// anything else names the file. A link that leads nowhere is no first
+// start: the person who made it keeps the settings elsewhere, and a new
+// file put in its place would quietly end that.
+SysError openFailure(const std::string& path, int err) {
+    if (err != ENOENT) return failureAt(path, err);
+    if (const std::optional<std::string> target = linkTarget(path)) {
+        return unusable(path, "a symbolic link to " + *target +
+                                  ", which does not exist; mend or remove the link, and the "
+                                  "program starts a new settings file there");
+    }
+    return posixError(ENOENT);
+}
+
+// Where a rewrite goes: the file, or the file a symbolic link there leads
+// to (settings kept with a person's other dotfiles), so the link stays.
+std::string rewrittenPath(const std::string& path) {
+    if (!linkTarget(path)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
 }
 
 // Anything but a regular file in the settings file's place: a directory
@@ -127,9 +157,10 @@ SysError SettingsFile::load(IniDocument& document) const {
 }
 
 SysError SettingsFile::save(const IniDocument& document) const {
-    const size_t slash = path_.rfind('/');
+    const std::string path = rewrittenPath(path_);
+    const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return posixError(EINVAL);
-    const std::string dir = path_.substr(0, slash);
+    const std::string dir = path.substr(0, slash);
     if (const int err = makeDirectories(dir); err != 0) return failureAt(dir, err);
 
     std::string temp = dir + "/." + kFileName + ".XXXXXX";
@@ -139,15 +170,15 @@ SysError SettingsFile::save(const IniDocument& document) const {
     int err = writeAll(fd, document.text());
     if (err == 0 && fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
-    SysError error = failureAt(path_, err);
+    SysError error = failureAt(path, err);
     // The rename would put the settings in place of whatever is there; only
     // a settings file (or nothing) may be replaced.
     struct stat info{};
-    if (!error.isError() && ::stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        error = notRegular(path_, info.st_mode);
+    if (!error.isError() && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = notRegular(path, info.st_mode);
     }
-    if (!error.isError() && rename(temp.c_str(), path_.c_str()) != 0) {
-        error = lastPosixError(path_);
+    if (!error.isError() && rename(temp.c_str(), path.c_str()) != 0) {
+        error = lastPosixError(path);
     }
     if (error.isError()) {
         unlink(temp.c_str());

@@ -15,7 +15,11 @@
 //
 // Only a regular file is read or replaced. The file is looked at before it
 // is opened and opened without waiting, so a FIFO or a device node put in
-// its place never holds the program up or gets opened as settings.
+// its place never holds the program up or gets opened as settings. A
+// symbolic link (settings kept with a person's other dotfiles) is read
+// through, and a rewrite replaces the file it leads to, so the link stays a
+// link; a link that leads nowhere fails every call (Invalid, never a first
+// start) and is left as it is.
 #pragma once
 
 #include <map>

@@ -80,9 +80,15 @@ void Win32SerialDevice::noteFailure(uint32_t code) {
 
 SysError Win32SerialDevice::failed(Handle handle, uint32_t code) {
     noteFailure(code);
+    // The port itself says whether it is still there. An unplugged
+    // adapter's driver often ends what was pending with a code that does not
+    // say so (ERROR_OPERATION_ABORTED, though nobody here cancelled it); the
+    // port's state cannot be read either then, and that failure's code does.
     DWORD errors = 0;
-    ClearCommError(handle, &errors, nullptr);
-    return meansGone(code) ? win32Error(code, ErrorKind::Gone) : win32Error(code);
+    if (!ClearCommError(handle, &errors, nullptr)) noteFailure(GetLastError());
+    // Once gone, every failure is the loss: the caller stops as on the
+    // termios back end's EIO.
+    return lost_ ? win32Error(code, ErrorKind::Gone) : win32Error(code);
 }
 
 bool Win32SerialDevice::pause(uint32_t ms) const {

@@ -1,0 +1,58 @@
+#include "transfers/service_file.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace orlant {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The path as the file system library takes it. On Windows a name is
+// converted to wide characters, which a name in no known encoding may
+// refuse: then nothing is known, and the open that follows decides.
+bool toPath(const std::string& text, fs::path& path) {
+    try {
+        path = fs::path(text);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string NotAFile(const std::string& text) {
+    fs::path path;
+    if (!toPath(text, path)) return {};
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    switch (status.type()) {
+    case fs::file_type::regular:
+    case fs::file_type::not_found:
+    case fs::file_type::none: return {};
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a pipe (FIFO)";
+    case fs::file_type::character:
+    case fs::file_type::block: return "a device";
+    case fs::file_type::socket: return "a socket";
+    default: break;
+    }
+    // The system could not look (a folder on the way that may not be
+    // searched): the open says why.
+    return error ? std::string() : std::string("a special file");
+}
+
+bool RegularFileSize(const std::string& text, uint64_t& size) {
+    fs::path path;
+    if (!toPath(text, path)) return false;
+    std::error_code error;
+    const uintmax_t n = fs::file_size(path, error);
+    if (error) return false;
+    size = static_cast<uint64_t>(n);
+    return true;
+}
+
+}  // namespace orlant

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# orlant-cli when the unit's end of the cable goes away in the middle of a
+# fetch: the standalone simulated unit (its pseudo-terminal's master side)
+# is killed once part of the file has arrived, as when the adapter is
+# pulled out. The program must end within a bound, with exit status 1 and
+# the JSON result "port lost", say that the port was lost and what to do,
+# and keep what had arrived, naming the file.
+# Usage: unplug_cli.sh BUILD_DIR
+set -uo pipefail
+
+build_dir=$(cd "${1:?usage: unplug_cli.sh BUILD_DIR}" && pwd)
+# shellcheck source=lib/cli.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.bash"
+cd "$work" || exit 1
+
+# How long the program may take to end once the unit is gone (it ends on
+# the receive thread's news, well within a tick or two).
+bound_tenths=50
+
+# Each row: the unit's name, what is first sent to it, the file it holds
+# then, the fetch's arguments, its file, the bytes to wait for (more than
+# one piece), the halt line.
+python3 -c '
+import sys
+sys.stdout.buffer.write(bytes(range(256)) * 12)' >settings.bin
+for i in $(seq 40); do printf '%d 0.%04d\r\n' $((i * 250)) "$i"; done >long.txt
+cases=(
+  "u1|send settings settings.bin|settings.bin|get settings|part.bin|300|Settings transfer halted."
+  "u2|nlec send long.txt|long.txt|nlec get|part.txt|60|Nlec transfer halted."
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r name send whole fetch part enough halted <<<"$row"
+  mkfifo "$work/$name.keys"
+  # Held open for writing here, so the unit never sees its input end.
+  exec {keys_fd}<>"$work/$name.keys"
+  "$sim" --link "$work/$name" --on <"$work/$name.keys" >"$work/$name.log" 2>&1 &
+  unit_pid=$!
+  pids+=("$unit_pid")
+  wait_for_link "$work/$name" || fail "no pseudo-terminal from the simulator $name"
+  # shellcheck disable=SC2086
+  run 0 --port "1=$work/$name" $send
+  # Slow answers, so that the fetch is under way for a while.
+  echo "delay 200" >&"$keys_fd"
+
+  # shellcheck disable=SC2086
+  start_cli --port "1=$work/$name" --json $fetch "$part"
+  pids+=("$cli_pid")
+  for _ in $(seq 100); do
+    [ "$(stat -c %s "$part" 2>/dev/null || echo 0)" -gt "$enough" ] && break
+    sleep 0.1
+  done
+  [ "$(stat -c %s "$part" 2>/dev/null || echo 0)" -gt "$enough" ] || fail "$fetch: nothing arrived"
+  kill -KILL "$unit_pid"
+  wait "$unit_pid" 2>/dev/null
+  # The program must end by itself within the bound.
+  for _ in $(seq "$bound_tenths"); do
+    kill -0 "$cli_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$cli_pid" 2>/dev/null; then
+    kill -KILL "$cli_pid"
+    fail "$fetch: still running $((bound_tenths / 10)) s after the unit went away"
+  fi
+  wait "$cli_pid"
+  code=$?
+  [ "$code" = 1 ] || fail "$fetch after the unit went away: exit $code, wanted 1"
+
+  expect_out "Device Com1 stopped responding and was closed (cable or adapter removed?).  Select the port again."
+  expect_out "$halted"
+  size=$(stat -c %s "$part")
+  expect_out "$size bytes received so far are kept in $part."
+  expect_out "The transfer did not complete: the port was lost."
+  expect_out "select the port again, then start the transfer again."
+  grep -qF "Retry count exceeded" "$work/out" && fail "$fetch: resent into the lost port"
+  python3 - "$work/out" "$size" <<'PY' || fail "$fetch: JSON record"
+import json, sys
+record = json.loads(open(sys.argv[1]).read().splitlines()[-1])
+assert record["result"] == "port lost", record
+assert record["bytes"] == int(sys.argv[2]), record
+PY
+  # What had arrived is kept: the start of what the unit holds (a text
+  # fetched back with CR LF line ends, as it was sent here).
+  if [ "$size" -ge "$(stat -c %s "$whole")" ]; then
+    fail "$fetch: $size bytes kept of $(stat -c %s "$whole")"
+  fi
+  cmp -s -n "$size" "$part" "$whole" || fail "$fetch: the part kept is not the start of the file"
+done
+
+echo "PASS"
