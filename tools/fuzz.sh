@@ -25,7 +25,7 @@ all_targets=(frames bitmap_text text_reader settings_text command_line)
 seconds=
 runs=
 jobs=2
-build=build-fuzz
+build="build-fuzz"
 make_corpus=0
 targets=()
 
@@ -125,7 +125,7 @@ finish() {  # finish NAME STATUS
 
 declare -A names=()  # the running targets by process id
 reap_one() {  # waits for one run to end and reports it
-  local pid= status=0
+  local pid="" status=0
   wait -n -p pid || status=$?
   if [[ -z $pid ]]; then  # no run left to wait for
     names=()
