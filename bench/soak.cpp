@@ -29,11 +29,12 @@ using namespace orlant;
 
 namespace {
 
+constexpr const char* USAGE =
+    "usage: soak [--count N] [--streams N] [--seed S] [--corrupt-ppm N] [--drop-ppm N] "
+    "[--scale F] [--trace] [--quiet]\n";
+
 [[noreturn]] void usage(const char* complaint) {
-    std::fprintf(stderr,
-                 "soak: %s\nusage: soak [--count N] [--streams N] [--seed S] [--corrupt-ppm N] "
-                 "[--drop-ppm N] [--scale F] [--trace] [--quiet]\n",
-                 complaint);
+    std::fprintf(stderr, "soak: %s\n%s", complaint, USAGE);
     std::exit(2);
 }
 
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
         if (option == "--quiet") {
             quiet = true;
             continue;

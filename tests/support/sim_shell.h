@@ -11,29 +11,13 @@
 #include <memory>
 #include <thread>
 
-#include "app/shell.h"
-#include "sim/sim_readout.h"
-#include "sim/sim_serial.h"
-#include "support/scaled_clock.h"
-#include "support/shell_fixture.h"
+#include "support/sim_program.h"
 
 namespace orlant::test {
 
-class SimShellFixture : public ::testing::Test {
+class SimShellFixture : public ::testing::Test, protected SimProgram {
 protected:
-    explicit SimShellFixture(double scale = 10) : clock(scale) {
-        readout = std::make_shared<sim::SimulatedReadout>(clock);
-        ports = std::make_unique<sim::SimSerialPorts>(readout);
-        readout->powerOnBooted();
-        shell = std::make_unique<Shell>(Services{window, clock, desktop, *ports, settings, resources});
-        window.attach(shell.get());
-        shell->start();
-        window.pump();
-    }
-    ~SimShellFixture() override {
-        window.close();
-        shell->teardown();
-    }
+    explicit SimShellFixture(double scale = 10) : SimProgram(scale) {}
     // Pumps the window and gives it its 100 ms ticks (in the program's
     // time) until `done()` holds; false after `realSeconds`.
     bool runUntil(const std::function<bool()>& done, int realSeconds = 10) {
@@ -59,15 +43,6 @@ protected:
         return {window,         shell->log(),       shell->controls(), clock,
                 shell->strip(), shell->transfers(), desktop};
     }
-
-    ScaledClock clock;
-    std::shared_ptr<sim::SimulatedReadout> readout;
-    std::unique_ptr<sim::SimSerialPorts> ports;
-    FakeWindow window;
-    RecordingDesktop desktop;
-    MemorySettings settings;
-    MemoryResources resources;
-    std::unique_ptr<Shell> shell;
 };
 
 }  // namespace orlant::test

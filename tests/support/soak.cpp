@@ -20,7 +20,7 @@
 #include "sim/sim_serial.h"
 #include "sim/unit_files.h"
 #include "support/scaled_clock.h"
-#include "support/shell_fixture.h"
+#include "support/sim_program.h"
 #include "support/test_files.h"
 
 namespace orlant::test {
@@ -150,32 +150,26 @@ struct Plan {
     std::function<Judged(bool completed)> check;
 };
 
+// Both directions of the line damaged alike, repeatably.
+sim::FaultSettings LineFaults(const SoakOptions& options) {
+    sim::FaultSettings faults;
+    faults.toUnit.corruptPerMillion = options.corruptPerMillion;
+    faults.toUnit.dropPerMillion = options.dropPerMillion;
+    faults.fromUnit = faults.toUnit;
+    faults.seed = options.seed;
+    return faults;
+}
+
 class SoakRig {
 public:
     explicit SoakRig(const SoakOptions& options)
-        : options_(options), clock_(options.scale), random_(options.seed) {
+        : options_(options), program_(options.scale, LineFaults(options)), random_(options.seed) {
         char dir[] = "/tmp/orlant-soak-XXXXXX";
         if (mkdtemp(dir) != nullptr) dir_ = std::string(dir) + "/";
-        readout_ = std::make_shared<sim::SimulatedReadout>(clock_);
-        ports_ = std::make_unique<sim::SimSerialPorts>(readout_);
-        readout_->powerOnBooted();
-        sim::FaultSettings faults;
-        faults.toUnit.corruptPerMillion = options.corruptPerMillion;
-        faults.toUnit.dropPerMillion = options.dropPerMillion;
-        faults.fromUnit = faults.toUnit;
-        faults.seed = options.seed;
-        readout_->setFaults(faults);
-        shell_ = std::make_unique<Shell>(
-            Services{window_, clock_, desktop_, *ports_, settings_, resources_});
-        window_.attach(shell_.get());
-        shell_->start();
-        window_.pump();
-        if (options.trace) shell_->pump().setTrace(true);
-        lastTick_ = clock_.tickMs();
+        if (options.trace) program_.shell->pump().setTrace(true);
+        lastTick_ = program_.clock.tickMs();
     }
     ~SoakRig() {
-        window_.close();
-        shell_->teardown();
         if (!dir_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(dir_, ignored);
@@ -190,7 +184,7 @@ public:
             return result;
         }
         const auto start = std::chrono::steady_clock::now();
-        const uint32_t programStart = clock_.tickMs();
+        const uint32_t programStart = program_.clock.tickMs();
         // Each round ends with fetches: a completed file send keeps its file
         // (for a bitmap, the converted work file) open until the next
         // transfer starts, as the program always has, and the start of a
@@ -223,8 +217,8 @@ public:
         result.atEnd = MeasureProcess();
         result.wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        result.programSeconds = (clock_.tickMs() - programStart) / 1000.0;
-        const sim::ReadoutView unit = readout_->view();
+        result.programSeconds = (program_.clock.tickMs() - programStart) / 1000.0;
+        const sim::ReadoutView unit = program_.readout->view();
         result.toUnit = unit.faultsToUnit;
         result.fromUnit = unit.faultsFromUnit;
         return result;
@@ -252,17 +246,17 @@ private:
     // before a tick can call it late.
     bool runUntil(const std::function<bool()>& done, uint32_t since) {
         const auto tickDue = [&] {
-            return clock_.tickMs() - lastTick_ >= static_cast<uint32_t>(TICK_MS);
+            return program_.clock.tickMs() - lastTick_ >= static_cast<uint32_t>(TICK_MS);
         };
         while (!done()) {
-            if (clock_.tickMs() - since > options_.boundMs) return false;
-            if (window_.pump() > 0) continue;
+            if (program_.clock.tickMs() - since > options_.boundMs) return false;
+            if (program_.window.pump() > 0) continue;
             if (tickDue()) {
-                lastTick_ = clock_.tickMs();
-                window_.tick();
+                lastTick_ = program_.clock.tickMs();
+                program_.window.tick();
                 continue;
             }
-            window_.pumpUntil([&] { return done() || tickDue(); }, 2);
+            program_.window.pumpUntil([&] { return done() || tickDue(); }, 2);
         }
         return true;
     }
@@ -270,23 +264,23 @@ private:
     // The log cleared as the operator's "Clear" does, and the window
     // double's records dropped with their memory.
     void freshRecords() {
-        shell_->log().clear();
-        std::vector<std::string>().swap(window_.calls);
-        std::vector<BoxCall>().swap(window_.boxes);
-        std::vector<uint32_t>().swap(window_.stripPositions);
-        std::vector<std::string>().swap(window_.stripTexts);
+        program_.shell->log().clear();
+        std::vector<std::string>().swap(program_.window.calls);
+        std::vector<BoxCall>().swap(program_.window.boxes);
+        std::vector<uint32_t>().swap(program_.window.stripPositions);
+        std::vector<std::string>().swap(program_.window.stripTexts);
     }
 
     // The transfer's log, when the raw trace is on.
     std::string traceText() const {
         if (!options_.trace) return {};
         std::string text;
-        for (const std::string& line : shell_->log().lines()) text += "\n    " + line;
+        for (const std::string& line : program_.shell->log().lines()) text += "\n    " + line;
         return text;
     }
 
     bool logHas(const std::string& line) const {
-        for (const std::string& l : shell_->log().lines())
+        for (const std::string& l : program_.shell->log().lines())
             if (l == line) return true;
         return false;
     }
@@ -322,7 +316,7 @@ private:
     Plan plan(SoakKind kind) {
         Plan p;
         p.kind = kind;
-        const sim::UnitFiles unit = readout_->files();
+        const sim::UnitFiles unit = program_.readout->files();
         switch (kind) {
         case SoakKind::NlecSend: {
             const size_t lines = pick(NLEC_LINES, std::size(NLEC_LINES));
@@ -343,7 +337,7 @@ private:
             p.what = std::to_string(lines) + " lines";
             p.chunk = 0;
             p.check = [this, before = unit.nlec, table](bool completed) {
-                return judgeSend(completed, readout_->files().nlec, before, table);
+                return judgeSend(completed, program_.readout->files().nlec, before, table);
             };
             break;
         }
@@ -383,7 +377,7 @@ private:
             p.what = std::to_string(bytes.size()) + " bytes";
             p.check = [this, bitmap, before = AsText(bitmap ? unit.bitmap : unit.settings),
                        sent = AsText(bytes)](bool completed) {
-                const sim::UnitFiles now = readout_->files();
+                const sim::UnitFiles now = program_.readout->files();
                 return judgeSend(completed, AsText(bitmap ? now.bitmap : now.settings), before, sent);
             };
             break;
@@ -409,7 +403,7 @@ private:
             const auto held = unit.programs.find(name);
             const std::string before = held == unit.programs.end() ? std::string() : AsText(held->second);
             p.check = [this, name, before, sent](bool completed) {
-                const sim::UnitFiles now = readout_->files();
+                const sim::UnitFiles now = program_.readout->files();
                 const auto it = now.programs.find(name);
                 return judgeSend(completed, it == now.programs.end() ? std::string() : AsText(it->second),
                                  before, sent);
@@ -458,16 +452,16 @@ private:
         ++figures.run;
         const std::string name = label(p.kind, p.what);
         freshRecords();
-        window_.fileAnswers = {p.path};
-        window_.textAnswers.clear();
-        if (!p.prompt.empty()) window_.textAnswers = {p.prompt};
-        const TransferContext& c = shell_->transfers().context;
-        const sim::ReadoutView before = readout_->view();
+        program_.window.fileAnswers = {p.path};
+        program_.window.textAnswers.clear();
+        if (!p.prompt.empty()) program_.window.textAnswers = {p.prompt};
+        const TransferContext& c = program_.shell->transfers().context;
+        const sim::ReadoutView before = program_.readout->view();
         const struct {
             uint64_t toUnit, fromUnit;
         } corruptedBefore{before.faultsToUnit.corrupted, before.faultsFromUnit.corrupted};
-        const uint32_t start = clock_.tickMs();
-        shell_->onCommand(p.command);
+        const uint32_t start = program_.clock.tickMs();
+        program_.shell->onCommand(p.command);
         if (c.active == 0) {
             problem(name + " did not start");
             return;
@@ -476,8 +470,8 @@ private:
             problem(name + " did not end within " + std::to_string(options_.boundMs / 1000) +
                     " s of the program's time (a hang), after " + std::to_string(c.retryCount) +
                     " resends" + traceText());
-            shell_->onCommand(p.command);  // its "Stop Transfer"
-            runUntil([&] { return c.active == 0; }, clock_.tickMs());
+            program_.shell->onCommand(p.command);  // its "Stop Transfer"
+            runUntil([&] { return c.active == 0; }, program_.clock.tickMs());
             return;
         }
         figures.resends += c.retryCount;
@@ -504,7 +498,7 @@ private:
         // Damage the protocol cannot see, on a line that did damage bytes in
         // the direction the file went: counted and named, not the program's
         // fault. Anything else is.
-        const sim::ReadoutView unit = readout_->view();
+        const sim::ReadoutView unit = program_.readout->view();
         const uint64_t corrupted = p.send ? unit.faultsToUnit.corrupted - corruptedBefore.toUnit
                                           : unit.faultsFromUnit.corrupted - corruptedBefore.fromUnit;
         if (judged.different && corrupted >= 2 &&
@@ -519,7 +513,7 @@ private:
     // The operator's hands on the unit, then the program's ticks until the
     // unit is in `state`.
     bool unitReaches(sim::UnitState state) {
-        return runUntil([&] { return readout_->view().state == state; }, clock_.tickMs());
+        return runUntil([&] { return program_.readout->view().state == state; }, program_.clock.tickMs());
     }
 
     void runStream() {
@@ -528,38 +522,38 @@ private:
         const size_t size = pick(STREAM_BYTES, std::size(STREAM_BYTES));
         const std::string name = label(SoakKind::Stream, std::to_string(size) + " bytes");
         // ENTER with "C" held: back into the bootloader menu, "1" for 115 200.
-        readout_->setHoldC(true);
-        readout_->pressEnter();
+        program_.readout->setHoldC(true);
+        program_.readout->pressEnter();
         if (!unitReaches(sim::UnitState::Menu)) {
             problem(name + ": the unit did not come into its menu");
             return;
         }
-        readout_->setHoldC(false);
-        readout_->pressKey('1');
-        resources_.set(SOFTWARE_IMAGE, size);
+        program_.readout->setHoldC(false);
+        program_.readout->pressKey('1');
+        program_.resources.set(SOFTWARE_IMAGE, size);
         freshRecords();
-        DownloadState& download = shell_->download();
+        DownloadState& download = program_.shell->download();
         download.guide.step = STEP_CONNECT_CABLE;  // the end of the stream moves it on
-        const uint64_t lostBefore = readout_->view().faultsToUnit.dropped;
-        const uint32_t start = clock_.tickMs();
-        shell_->onCommand(ID_STREAM_38400);
+        const uint64_t lostBefore = program_.readout->view().faultsToUnit.dropped;
+        const uint32_t start = program_.clock.tickMs();
+        program_.shell->onCommand(ID_STREAM_38400);
         const bool ended = runUntil(
             [&] {
-                return download.rawBusy == 0 && window_.pendingPosts() == 0 &&
-                       (download.guide.step != STEP_CONNECT_CABLE || !window_.boxes.empty());
+                return download.rawBusy == 0 && program_.window.pendingPosts() == 0 &&
+                       (download.guide.step != STEP_CONNECT_CABLE || !program_.window.boxes.empty());
             },
             start);
         if (!ended) {
             problem(name + " did not end within " + std::to_string(options_.boundMs / 1000) +
                     " s of the program's time (a hang)");
-        } else if (!window_.boxes.empty()) {
+        } else if (!program_.window.boxes.empty()) {
             ++figures.failed;
-            ++figures.reports[window_.boxes.back().text];
+            ++figures.reports[program_.window.boxes.back().text];
         } else if (!logHas("Done loading.")) {
             problem(name + " ended without \"Done loading.\"");
         } else {
             ++figures.completed;
-            const sim::ReadoutView unit = readout_->view();
+            const sim::ReadoutView unit = program_.readout->view();
             const uint64_t lost = unit.faultsToUnit.dropped - lostBefore;
             if (unit.counts.good != 0 || unit.counts.garbage != STREAM_GARBLE * (size - lost)) {
                 problem(name + ": the unit counted " + std::to_string(unit.counts.garbage) +
@@ -573,21 +567,14 @@ private:
             }
         }
         // ENTER: back to normal operation for the service transfers.
-        readout_->pressEnter();
+        program_.readout->pressEnter();
         if (!unitReaches(sim::UnitState::Normal)) problem(name + ": the unit did not restart");
     }
 
     const SoakOptions& options_;
-    ScaledClock clock_;
+    SimProgram program_;
     std::mt19937_64 random_;
     std::string dir_;
-    std::shared_ptr<sim::SimulatedReadout> readout_;
-    std::unique_ptr<sim::SimSerialPorts> ports_;
-    FakeWindow window_;
-    RecordingDesktop desktop_;
-    MemorySettings settings_;
-    MemoryResources resources_;
-    std::unique_ptr<Shell> shell_;
     uint32_t lastTick_ = 0;
     int number_ = 0;
     SoakResult* result_ = nullptr;

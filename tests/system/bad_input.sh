@@ -259,11 +259,17 @@ rm -f beyond.bin huge.bin
 
 # A bitmap text far larger than the memory the program may take: it is
 # converted piece by piece, never held whole.
-truncate -s 160M blank.txt
-(ulimit -v 100000; timeout -k 5 120 "$cli" "${sim[@]}" send bitmap blank.txt </dev/null >"$out" 2>"$err")
-code=$?
-[ "$code" = 0 ] || fail "a 160 MB bitmap text in 100 MB of memory: exit $code: $(tail -n 3 "$out" "$err")"
-rm -f blank.txt
+# A build with AddressSanitizer maps terabytes of shadow memory at start,
+# so no address-space cap can hold it; that build checks the rest.
+if grep -qa __asan_init "$cli"; then
+    skip "a 160 MB bitmap text in 100 MB of memory: AddressSanitizer cannot start under a memory cap"
+else
+    truncate -s 160M blank.txt
+    (ulimit -v 100000; timeout -k 5 120 "$cli" "${sim[@]}" send bitmap blank.txt </dev/null >"$out" 2>"$err")
+    code=$?
+    [ "$code" = 0 ] || fail "a 160 MB bitmap text in 100 MB of memory: exit $code: $(tail -n 3 "$out" "$err")"
+    rm -f blank.txt
+fi
 
 # Fetches. Rows: COMMAND|FILE|exit|a line it must say.
 mkdir -p "$SANDBOX/folder"

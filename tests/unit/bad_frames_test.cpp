@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/ids.h"
+#include "support/sent_frames.h"
 #include "support/shell_fixture.h"
 #include "support/test_files.h"
 
@@ -26,12 +27,8 @@ namespace orlant {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::Sent;
 using test::ShellFixture;
-
-struct Sent {
-    uint16_t command;
-    std::string payload;
-};
 
 // Counts the bytes the receive thread has handed to the packet link, so a
 // test knows when the unit's bytes have all been taken (and each frame in
@@ -118,18 +115,7 @@ protected:
     }
 
     // Frames the program wrote since the last call, decoded.
-    std::vector<Sent> written() {
-        const Bytes all = com1->written();
-        std::vector<Sent> frames;
-        while (taken + FRAME_PREFIX_BYTES <= all.size()) {
-            const size_t length = all[taken + 4] | (all[taken + 5] << 8);
-            const auto payload = all.begin() + static_cast<std::ptrdiff_t>(taken + FRAME_PREFIX_BYTES);
-            frames.push_back({static_cast<uint16_t>(all[taken + 6] | (all[taken + 7] << 8)),
-                              std::string(payload, payload + static_cast<std::ptrdiff_t>(length))});
-            taken += FRAME_PREFIX_BYTES + length;
-        }
-        return frames;
-    }
+    std::vector<Sent> written() { return sentFrames.next(com1->written()); }
 
     // A transfer that has sent its first frame and waits for the answer.
     enum class Waiting { Fetch, Send, NlecFetch, NlecSend };
@@ -190,7 +176,7 @@ protected:
     std::string dir;
     CountingReceiver counter{shell.link().receiver()};
     uint64_t given = 0;
-    size_t taken = 0;
+    test::SentFrames sentFrames;
     int markers = 0;
     uint16_t unitId = 100;  // the unit numbers its frames
 };

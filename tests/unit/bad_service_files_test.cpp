@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/ids.h"
+#include "support/sent_frames.h"
 #include "support/shell_fixture.h"
 #include "support/test_files.h"
 #include "transfers/bitmap_text.h"
@@ -32,12 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ReadFile;
+using test::Sent;
 using test::WriteFile;
-
-struct Sent {
-    uint16_t command;
-    std::string payload;
-};
 
 // Runs `call` on the window thread, as a button press runs. Should it still
 // run after a few seconds, it is stuck in open() on the FIFO `fifo`: a
@@ -83,18 +80,7 @@ protected:
         fs::permissions(dir + "locked", fs::perms::owner_all, ignored);
         fs::remove_all(dir, ignored);
     }
-    std::vector<Sent> written() {
-        const std::vector<uint8_t> all = com1->written();
-        std::vector<Sent> frames;
-        while (taken + FRAME_PREFIX_BYTES <= all.size()) {
-            const size_t length = all[taken + 4] | (all[taken + 5] << 8);
-            const auto payload = all.begin() + static_cast<std::ptrdiff_t>(taken + FRAME_PREFIX_BYTES);
-            frames.push_back({static_cast<uint16_t>(all[taken + 6] | (all[taken + 7] << 8)),
-                              std::string(payload, payload + static_cast<std::ptrdiff_t>(length))});
-            taken += FRAME_PREFIX_BYTES + length;
-        }
-        return frames;
-    }
+    std::vector<Sent> written() { return sentFrames.next(com1->written()); }
     void unit(uint16_t code, const std::string& payload = "1") {
         shell.dispatcher().dispatch(test::Packet(code, payload));
     }
@@ -119,7 +105,7 @@ protected:
     }
 
     std::string dir;
-    size_t taken = 0;
+    test::SentFrames sentFrames;
 };
 
 struct SendKind {

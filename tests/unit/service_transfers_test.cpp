@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ids.h"
+#include "support/sent_frames.h"
 #include "support/shell_fixture.h"
 #include "support/test_files.h"
 #include "transfers/bitmap_text.h"
@@ -25,18 +26,9 @@ namespace {
 
 using test::Packet;
 using test::ReadFile;
+using test::Sent;
 using test::ShellFixture;
 using test::WriteFile;
-
-struct Sent {
-    uint16_t command;
-    std::string payload;
-    bool operator==(const Sent&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Sent& s) {
-    return os << "{" << s.command << ", \"" << s.payload << "\"}";
-}
 
 class ServiceTransfersTest : public ShellFixture {
 protected:
@@ -55,20 +47,7 @@ protected:
         [[maybe_unused]] int ignored = std::system(rm.c_str());
     }
     // Frames the program wrote since the last call, decoded.
-    std::vector<Sent> sent() {
-        const std::vector<uint8_t> all = com1->written();
-        std::vector<Sent> frames;
-        size_t at = taken;
-        while (at + FRAME_PREFIX_BYTES <= all.size()) {
-            const uint16_t length = static_cast<uint16_t>(all[at + 4] | (all[at + 5] << 8));
-            const uint16_t command = static_cast<uint16_t>(all[at + 6] | (all[at + 7] << 8));
-            frames.push_back({command, std::string(all.begin() + static_cast<long>(at) + 10,
-                                                   all.begin() + static_cast<long>(at) + 10 + length)});
-            at += FRAME_PREFIX_BYTES + length;
-        }
-        taken = at;
-        return frames;
-    }
+    std::vector<Sent> sent() { return sentFrames.next(com1->written()); }
     void unit(uint16_t code, const std::string& payload = "1") {
         shell.dispatcher().dispatch(Packet(code, payload));
     }
@@ -84,7 +63,7 @@ protected:
     }
 
     std::string dir;
-    size_t taken = 0;
+    test::SentFrames sentFrames;
 };
 
 TEST_F(ServiceTransfersTest, NlecSendPiecesTheTextAndEndsOnTheUnitsSum) {
