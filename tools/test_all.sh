@@ -7,14 +7,11 @@
 # Each part installs what it needs; only the windows part installs Wine and
 # the cross compilers.
 #
-#   tools/test_all.sh [PART...]   # default: linux windows, what CI runs
-#
-# The checking parts (asan, tsan, fuzz) run when named; they join CI once
-# each has passed from a clean clone within CI's time.
+#   tools/test_all.sh [PART...]   # default: every part, what CI runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 parts=("$@")
-((${#parts[@]})) || parts=(linux windows)
+((${#parts[@]})) || parts=(linux windows asan tsan fuzz)
 run_part() {
   case $1 in
   linux) bash tools/test.sh ;;

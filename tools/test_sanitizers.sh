@@ -16,10 +16,14 @@ supp=$PWD/tests/sanitizers
 jobs=("$@")
 ((${#jobs[@]})) || jobs=(asan tsan)
 
+# At -O1 with line tables only (-g1) the builds take half the time of -O2
+# -g, the sanitizers run at their intended speed, and their reports still
+# name files and lines.
 build() {  # build DIR SANITIZERS [TARGET...]
-  local dir=$1 sanitizers=$2
+  local dir=$1 sanitizers=$2 flags="-O1 -g1 -DNDEBUG"
   shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLANT_WERROR=ON \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DORLANT_BENCH=OFF -DORLANT_SANITIZE="$sanitizers"
   cmake --build "$dir" ${1:+--target "$@"}
 }
