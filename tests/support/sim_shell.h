@@ -1,7 +1,6 @@
-// The whole program (shell, receive thread, packet link, transfers) over
-// the simulated readout and its simulated line, switched on in normal
-// operation, with a clock `scale` times faster than real time: every
-// timeout and resend really happens, only sooner.
+// A test over the whole program and the simulated readout (SimProgram, at
+// 10 times real time unless the test says otherwise), with the window
+// pumped for it.
 #pragma once
 
 #include <gtest/gtest.h>
