@@ -10,6 +10,5 @@ packages=(
   fonts-liberation2 xvfb xauth x11-utils imagemagick
   python3 librsvg2-bin
   valgrind
-  clang libclang-rt-14-dev  # the fuzz targets (tools/fuzz.sh)
 )
 install_packages "${packages[@]}"

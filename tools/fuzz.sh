@@ -15,8 +15,8 @@
 # DIR/fuzz-logs/TARGET.log. DIR defaults to build-fuzz.
 #
 # Exits 1 when any target found something (or did not run), 2 on a wrong
-# command line. Installs nothing: clang and libclang-rt-14-dev come with
-# tools/deps.sh.
+# command line. Installs clang and its libFuzzer (libclang-rt-14-dev) when
+# missing; only this script needs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -52,6 +52,9 @@ done
 [[ $build = /* ]] || build=$root/$build
 
 # --- build -------------------------------------------------------------------
+# shellcheck source=install_packages.bash
+source "$root/tools/install_packages.bash"
+install_packages build-essential cmake ninja-build clang libclang-rt-14-dev
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORLANT_WERROR=ON -DORLANT_FUZZ=ON -DORLANT_GUI=OFF -DORLANT_TESTS=OFF -DORLANT_BENCH=OFF >/dev/null
 if ((make_corpus)); then

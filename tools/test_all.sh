@@ -4,8 +4,8 @@
 #   windows     the cross builds and the Wine smoke test (tools/test_windows.sh)
 #   asan, tsan  the checking builds (tools/test_sanitizers.sh)
 #   fuzz        each fuzz target for 30 s on its corpus (tools/fuzz.sh)
-# Each part installs what it needs; only the windows part installs Wine and
-# the cross compilers.
+# Each part installs what it needs: only the windows part installs Wine and
+# the cross compilers, only the fuzz part clang.
 #
 #   tools/test_all.sh [PART...]   # default: every part, what CI runs
 set -euo pipefail
