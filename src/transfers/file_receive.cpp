@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/ids.h"
-#include "transfers/service_file.h"
 #include "transfers/service_transfers.h"
 
 namespace orlant {
@@ -30,11 +29,7 @@ bool ServiceTransfers::startFileReceive(int commandId, const std::string& progra
     if (!chosen) return false;
     file.path = *chosen;
     file.workFile.clear();
-    if (const std::string what = NotAFile(file.path); !what.empty()) {
-        LogMessage(s_.log, {}, "The file %s cannot be created: it is %s, not a file.",
-                   file.path.c_str(), what.c_str());
-        return false;
-    }
+    if (refusedAsNotAFile("The file", file.path, "created")) return false;
     file.stream = std::fopen(file.path.c_str(), "wb");
     if (file.stream == nullptr) {
         LogMessage(s_.log, {}, "The file %s cannot be created.", file.path.c_str());

@@ -27,11 +27,7 @@ int32_t KindOfSend(int commandId) {
 
 bool ServiceTransfers::openBitmapWorkFile(const std::string& source) {
     FileTransfer& file = s_.state.file;
-    if (const std::string what = NotAFile(source); !what.empty()) {
-        LogMessage(s_.log, {}, "The bitmap text %s cannot be opened: it is %s, not a file.",
-                   source.c_str(), what.c_str());
-        return false;
-    }
+    if (refusedAsNotAFile("The bitmap text", source, "opened")) return false;
     std::FILE* text = std::fopen(source.c_str(), "rb");
     if (text == nullptr) {
         LogMessage(s_.log, {}, "The bitmap text %s cannot be opened.", source.c_str());
@@ -92,11 +88,7 @@ bool ServiceTransfers::startFileSend(int commandId, const std::string& text) {
     } else {
         file.path = *chosen;
         file.workFile.clear();
-        if (const std::string what = NotAFile(file.path); !what.empty()) {
-            LogMessage(s_.log, {}, "The file %s cannot be opened: it is %s, not a file.",
-                       file.path.c_str(), what.c_str());
-            return false;
-        }
+        if (refusedAsNotAFile("The file", file.path, "opened")) return false;
     }
     // The unit is told the size in 32 bits: a larger file is refused before
     // a byte of it is read.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "transfers/service_file.h"
 #include "transfers/service_transfers.h"
 #include "transfers/text_file.h"
 
@@ -29,11 +28,7 @@ bool ServiceTransfers::startNlecSend(int commandId) {
     if (!chosen) return false;
     nlec.path = *chosen;
     nlec.receiving = false;
-    if (const std::string what = NotAFile(nlec.path); !what.empty()) {
-        LogMessage(s_.log, {}, "The NLEC file %s cannot be opened: it is %s, not a file.",
-                   nlec.path.c_str(), what.c_str());
-        return false;
-    }
+    if (refusedAsNotAFile("The NLEC file", nlec.path, "opened")) return false;
     nlec.stream = std::fopen(nlec.path.c_str(), "rb");
     if (nlec.stream == nullptr) {
         LogMessage(s_.log, {}, "The NLEC file %s cannot be opened.", nlec.path.c_str());
@@ -105,11 +100,7 @@ bool ServiceTransfers::startNlecReceive(int commandId) {
     if (!chosen) return false;
     nlec.path = *chosen;
     nlec.receiving = true;
-    if (const std::string what = NotAFile(nlec.path); !what.empty()) {
-        LogMessage(s_.log, {}, "The NLEC file %s cannot be created: it is %s, not a file.",
-                   nlec.path.c_str(), what.c_str());
-        return false;
-    }
+    if (refusedAsNotAFile("The NLEC file", nlec.path, "created")) return false;
     nlec.stream = std::fopen(nlec.path.c_str(), "wb");
     if (nlec.stream == nullptr) {
         LogMessage(s_.log, {}, "The NLEC file %s cannot be created.", nlec.path.c_str());

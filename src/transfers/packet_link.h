@@ -16,11 +16,11 @@
 //   than the one running, or a damaged start that sent the receiver back to
 //   hunting: the reply timeout keeps running through all of them, so a
 //   lost answer is resent.
-// - A late answer is resent for, and the unit then answers the same frame
-//   again. Each resend for a late answer may bring one more
-//   copy of that answer, arriving after the next frame went out; such a
-//   copy (the same code, id, length and checksum as the answer taken) is
-//   dropped and never passes for the answer to the newer frame.
+// - A frame whose answer is late is resent, and the unit may then answer
+//   both copies. Each such resend may bring one more copy of the answer,
+//   arriving after the next frame went out; such a copy (the same code, id,
+//   length and checksum as the answer taken) is dropped and never passes
+//   for the answer to the newer frame.
 // - A failed write is not reported: the frame counts as sent and the reply
 //   timeout leads to resends and, in the end, to the give-up. Only a port
 //   that is gone (the adapter pulled out) is told to the receive pump, which

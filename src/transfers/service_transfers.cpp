@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/ids.h"
+#include "transfers/service_file.h"
 
 namespace orlant {
 
@@ -51,6 +52,15 @@ bool ServiceTransfers::stepRuns(Step kind) const {
     case Step::FileFetch: return file.stream != nullptr && file.receiving;
     }
     return false;
+}
+
+bool ServiceTransfers::refusedAsNotAFile(const char* what, const std::string& path,
+                                         const char* verb) {
+    const std::string kind = NotAFile(path);
+    if (kind.empty()) return false;
+    LogMessage(s_.log, {}, "%s %s cannot be %s: it is %s, not a file.", what, path.c_str(), verb,
+               kind.c_str());
+    return true;
 }
 
 void ServiceTransfers::command(int id) {

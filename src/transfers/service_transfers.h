@@ -72,6 +72,9 @@ private:
     // open (read for a send, written for a fetch).
     enum class Step { NlecSend, NlecFetch, FileSend, FileFetch };
     bool stepRuns(Step kind) const;
+    // True, with the line "`what` PATH cannot be `verb`: it is ..., not a
+    // file." logged, when `path` names a folder, a pipe or a device.
+    bool refusedAsNotAFile(const char* what, const std::string& path, const char* verb);
     // NLEC: codes 5 and 6, 7, 8, 16, 17, 18.
     void nlecNextPiece();
     void nlecSendEnd(const RxPacket& packet);
