@@ -182,7 +182,7 @@ void FrameSession::press(int id, bool cancelDialog) {
     window_.fileAnswers.clear();
     window_.textAnswers.clear();
     if (id == ID_SEND_CODE19) {
-        SendCode19(link_);
+        SendCode19(link_, state_.context.active != 0);
     } else {
         answerDialogs(id, cancelDialog);
         service_.command(id);

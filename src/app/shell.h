@@ -101,7 +101,7 @@ private:
     void guideNext();
     void guideBack();
     void downloadBootloader();
-    void sendCode19() { SendCode19(link_); }
+    void sendCode19() { SendCode19(link_, transfers_.context.active != 0); }
     void serviceNlecSend() { service_.command(ID_NLEC_SEND_OR_HALT); }
     void serviceNlecGet() { service_.command(ID_NLEC_RECEIVE); }
     void serviceSendBitmap() { service_.command(ID_SEND_BITMAP); }

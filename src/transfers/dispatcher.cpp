@@ -31,18 +31,17 @@ void Dispatcher::dispatch(const RxPacket& packet) {
         return;
     }
     const Handler* handler = packet.command < handlers_.size() ? &handlers_[packet.command] : nullptr;
-    if (handler != nullptr && *handler) {
-        // One more copy of the answer already taken (the unit answered a
-        // resend of its frame too): it answers nothing sent since.
-        if (link_.repeatsTakenAnswer(packet)) return;
-        link_.frameArrived(packet.command);
-        // A copy: a box in the handler dispatches further frames meanwhile.
-        Handler run = *handler;
-        run(packet);
-    } else {
+    if (handler == nullptr || !*handler) {
         // No answer to anything: the wait for the answer goes on.
         unknown(packet);
+        return;
     }
+    // One more copy of an answer already taken, or no answer to the frame
+    // a transfer awaits: neither is acted on.
+    if (link_.admit(packet) != FrameRole::Handle) return;
+    // A copy: a box in the handler dispatches further frames meanwhile.
+    Handler run = *handler;
+    run(packet);
 }
 
 void Dispatcher::unknown(const RxPacket& packet) {
@@ -61,6 +60,14 @@ void Dispatcher::eraseResult(const RxPacket& packet) {
     s_.window.messageBox(message, WindowTitle, BoxButtons::Ok, BoxIcon::None, true);
 }
 
-void SendCode19(PacketLink& link) { link.sendPacket(RS232_CMD_19, "100000"); }
+void SendCode19(PacketLink& link, bool transferRuns) {
+    // On its own it starts an exchange of its own; during a transfer it
+    // must not throw away the answer the transfer awaits.
+    if (transferRuns) {
+        link.sendPacket(RS232_CMD_19, "100000");
+    } else {
+        link.sendFirstPacket(RS232_CMD_19, "100000");
+    }
+}
 
 }  // namespace orlant

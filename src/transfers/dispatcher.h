@@ -39,7 +39,7 @@ private:
 };
 
 // Command 1003: the frame of code 19 with "100000". No transfer waits for
-// its answer.
-void SendCode19(PacketLink& link);
+// its answer. Outside a transfer what the port holds is discarded first.
+void SendCode19(PacketLink& link, bool transferRuns);
 
 }  // namespace orlant

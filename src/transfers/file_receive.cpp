@@ -42,7 +42,7 @@ bool ServiceTransfers::startFileReceive(int commandId, const std::string& progra
     LogMessage(s_.log, {}, "Getting Binary file...");
     std::string ask = std::to_string(file.kind);
     if (file.kind == FILE_KIND_PROGRAM) ask += programName;
-    link_.sendPacket(RS232_CMD_FILE_GET_BEGIN, ask);
+    link_.sendFirstPacket(RS232_CMD_FILE_GET_BEGIN, ask);
     return true;
 }
 

@@ -130,7 +130,7 @@ bool ServiceTransfers::startFileSend(int commandId, const std::string& text) {
     char begin[48];
     std::snprintf(begin, sizeof begin, "%d,%d,%u,", static_cast<int>(file.kind),
                   static_cast<int>(file.checksum), static_cast<unsigned>(file.count));
-    link_.sendPacket(RS232_CMD_FILE_SEND_BEGIN, begin);
+    link_.sendFirstPacket(RS232_CMD_FILE_SEND_BEGIN, begin);
     return true;
 }
 

@@ -49,7 +49,7 @@ bool ServiceTransfers::startNlecSend(int commandId) {
     s_.strip.create(nlec.count, StripRange::Short);
     BeginTransfer(s_, commandId, TransferReporter::NlecReporter);
     LogMessage(s_.log, {}, "Sending NLEC...");
-    link_.sendPacket(RS232_CMD_NLEC_SEND_BEGIN, std::to_string(nlec.checksum));
+    link_.sendFirstPacket(RS232_CMD_NLEC_SEND_BEGIN, std::to_string(nlec.checksum));
     return true;
 }
 
@@ -108,7 +108,7 @@ bool ServiceTransfers::startNlecReceive(int commandId) {
     }
     BeginTransfer(s_, commandId, TransferReporter::NlecReporter);
     LogMessage(s_.log, {}, "Getting NLEC...");
-    link_.sendPacket(RS232_CMD_NLEC_GET_BEGIN, "1");
+    link_.sendFirstPacket(RS232_CMD_NLEC_GET_BEGIN, "1");
     return true;
 }
 

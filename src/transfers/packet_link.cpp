@@ -13,6 +13,29 @@ bool IsUnsolicitedCode(uint16_t command) {
            command == RS232_CMD_23;
 }
 
+bool AnswersFrame(uint16_t sent, uint16_t answer) {
+    struct Answers {
+        uint16_t sent;
+        uint16_t first, last;  // the codes that answer it
+    };
+    static constexpr Answers kAnswers[] = {
+        {RS232_CMD_NLEC_SEND_BEGIN, RS232_CMD_NLEC_SEND_BEGIN, RS232_CMD_NLEC_SEND_LINE},
+        {RS232_CMD_NLEC_SEND_LINE, RS232_CMD_NLEC_SEND_BEGIN, RS232_CMD_NLEC_SEND_LINE},
+        {RS232_CMD_NLEC_SEND_END, RS232_CMD_NLEC_SEND_END, RS232_CMD_NLEC_SEND_END},
+        {RS232_CMD_FILE_SEND_BEGIN, RS232_CMD_FILE_SEND_BEGIN, RS232_CMD_FILE_SEND_DATA},
+        {RS232_CMD_FILE_SEND_DATA, RS232_CMD_FILE_SEND_BEGIN, RS232_CMD_FILE_SEND_DATA},
+        {RS232_CMD_FILE_SEND_END, RS232_CMD_FILE_SEND_END, RS232_CMD_FILE_SEND_END},
+        {RS232_CMD_NLEC_GET_BEGIN, RS232_CMD_NLEC_GET_BEGIN, RS232_CMD_NLEC_GET_BEGIN},
+        {RS232_CMD_NLEC_GET_LINE, RS232_CMD_NLEC_GET_LINE, RS232_CMD_NLEC_GET_END},
+        {RS232_CMD_FILE_GET_BEGIN, RS232_CMD_FILE_GET_BEGIN, RS232_CMD_FILE_GET_BEGIN},
+        {RS232_CMD_FILE_GET_DATA, RS232_CMD_FILE_GET_DATA, RS232_CMD_FILE_GET_END},
+    };
+    for (const Answers& row : kAnswers) {
+        if (row.sent == sent) return answer >= row.first && answer <= row.last;
+    }
+    return false;
+}
+
 std::string FrameTraceLine(bool out, const FrameHeader& header, uint16_t localChecksum,
                            bool resend) {
     char line[128];
@@ -58,6 +81,12 @@ void PacketLink::sendPacket(uint16_t code, const uint8_t* payload, uint16_t leng
 void PacketLink::sendPacket(uint16_t code, const std::string& payload) {
     sendPacket(code, reinterpret_cast<const uint8_t*>(payload.data()),
                static_cast<uint16_t>(payload.size()));
+}
+
+void PacketLink::sendFirstPacket(uint16_t code, const std::string& payload) {
+    if (const auto device = port_.handle()) device->purge();
+    rx_.reset();
+    sendPacket(code, payload);
 }
 
 void PacketLink::resendPacket(ResendCause cause) {
@@ -140,29 +169,42 @@ void PacketLink::supervise() {
     resendPacket(LOCAL_TIMEOUT);
 }
 
-void PacketLink::frameArrived(uint16_t command) {
-    // The answer, or a resend request, which resends and waits again.
-    if (!IsUnsolicitedCode(command)) awaitingAnswer_ = false;
-}
-
-bool PacketLink::repeatsTakenAnswer(const RxPacket& packet) {
-    if (IsUnsolicitedCode(packet.command) || packet.command == RS232_CMD_BAD_CHECKSUM ||
-        packet.command == RS232_RESEND_REMOTE_TIMEOUT) {
-        return false;
+FrameRole PacketLink::admit(const RxPacket& packet) {
+    const uint16_t code = packet.command;
+    if (IsUnsolicitedCode(code)) return FrameRole::Handle;
+    // A resend request answers nothing: the resend waits again.
+    if (code == RS232_CMD_BAD_CHECKSUM || code == RS232_RESEND_REMOTE_TIMEOUT) {
+        awaitingAnswer_ = false;
+        return FrameRole::Handle;
     }
-    const bool same = packet.command == takenAnswer_.command && packet.id == takenAnswer_.id &&
-                      packet.length == takenAnswer_.length &&
-                      packet.checksum == takenAnswer_.checksum;
-    if (same && copiesOwed_ > 0) {
-        --copiesOwed_;
+    if (repeatsTakenAnswer(packet)) {
         if (tracing()) {
             AppendLogLine(s_.log, "FRAME IN dropped: the unit's answer to a resent frame, taken before");
         }
-        return true;
+        return FrameRole::Repeat;
     }
-    takenAnswer_ = FrameHeader{packet.checksum, packet.length, packet.command, packet.id};
+    // The unit's refusal of a transfer counts whenever it comes.
+    const bool refusal = code == RS232_CMD_NLEC_SEND_ERROR || code == RS232_CMD_FILE_SEND_ERROR;
+    if (s_.state.context.active != 0 && !refusal &&
+        !(awaitingAnswer_ && AnswersFrame(tx_.header().command, code))) {
+        LogMessage(s_.log, {}, "Frame ignored: Cmd=%u, Id=%u answers no frame awaited (Cmd=%u, Id=%u).",
+                   unsigned{code}, unsigned{packet.id}, unsigned{tx_.header().command},
+                   unsigned{tx_.header().id});
+        return FrameRole::Stray;
+    }
+    takenAnswer_ = FrameHeader{packet.checksum, packet.length, code, packet.id};
     copiesOwed_ = resendsOfNewest_;
-    return false;
+    awaitingAnswer_ = false;
+    return FrameRole::Handle;
+}
+
+bool PacketLink::repeatsTakenAnswer(const RxPacket& packet) {
+    const bool same = packet.command == takenAnswer_.command && packet.id == takenAnswer_.id &&
+                      packet.length == takenAnswer_.length &&
+                      packet.checksum == takenAnswer_.checksum;
+    if (!same || copiesOwed_ == 0) return false;
+    --copiesOwed_;
+    return true;
 }
 
 void PacketLink::stopWaiting() {

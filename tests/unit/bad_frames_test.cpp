@@ -125,18 +125,18 @@ protected:
         int button;
         const char* file;  // fetched into, or sent
         uint16_t first;    // the code of its first frame
-        std::vector<uint16_t> steps;  // the unit's frames it takes as its own
+        std::vector<uint16_t> steps;  // the unit's frames that answer the first
     };
     static const Kind& kindOf(Waiting waiting) {
         static const Kind kinds[] = {
             {Waiting::Fetch, "a settings fetch", ID_RECEIVE_SETTINGS, "fetched.txt",
-             RS232_CMD_FILE_GET_BEGIN, {20, 21, 22}},
+             RS232_CMD_FILE_GET_BEGIN, {20}},
             {Waiting::Send, "a settings send", ID_SEND_SETTINGS, "settings.txt",
-             RS232_CMD_FILE_SEND_BEGIN, {10, 11, 12}},
+             RS232_CMD_FILE_SEND_BEGIN, {10, 11}},
             {Waiting::NlecFetch, "an NLEC fetch", ID_NLEC_RECEIVE, "fetched.txt",
-             RS232_CMD_NLEC_GET_BEGIN, {16, 17, 18}},
+             RS232_CMD_NLEC_GET_BEGIN, {16}},
             {Waiting::NlecSend, "an NLEC send", ID_NLEC_SEND_OR_HALT, "settings.txt",
-             RS232_CMD_NLEC_SEND_BEGIN, {5, 6, 7}},
+             RS232_CMD_NLEC_SEND_BEGIN, {5, 6}},
         };
         for (const Kind& k : kinds) {
             if (k.waiting == waiting) return k;
@@ -254,16 +254,16 @@ TEST_F(BadFramesTest, EveryCommandCodeOnce) {
 }
 
 // Each code up to the last with a meaning, arriving while each kind of
-// transfer waits for its answer. The transfer's own steps are taken (the
-// next frame goes out, or the transfer ends), a resend request is honoured
-// at once, and the unit's results and errors end any transfer with their
-// report, as the protocol gives them that power. Every other frame, a step
-// of another kind of transfer included, is no answer: the transfer goes
-// on untouched, nothing is sent for it, a file being fetched gets nothing
-// of it, and past the reply timeout the transfer's last frame is resent.
+// transfer waits for the answer to its first frame. The answers to that
+// frame are taken (the next frame goes out, or the transfer ends), a
+// resend request is honoured at once, and the unit's refusals end any
+// transfer with their report. Every other frame, a later step of the same
+// transfer, a result or a step of another kind of transfer, is no answer:
+// it is logged as ignored, the transfer goes on untouched, nothing is sent
+// for it, a file being fetched gets nothing of it, and past the reply
+// timeout the transfer's last frame is resent.
 TEST_F(BadFramesTest, EveryCodeWhileEachKindOfTransferWaits) {
-    const std::vector<uint16_t> results = {RS232_CMD_NLEC_SEND_END, RS232_CMD_NLEC_SEND_ERROR,
-                                           RS232_CMD_FILE_SEND_END, RS232_CMD_FILE_SEND_ERROR};
+    const std::vector<uint16_t> refusals = {RS232_CMD_NLEC_SEND_ERROR, RS232_CMD_FILE_SEND_ERROR};
     const auto has = [](const std::vector<uint16_t>& codes, uint16_t code) {
         return std::find(codes.begin(), codes.end(), code) != codes.end();
     };
@@ -277,6 +277,7 @@ TEST_F(BadFramesTest, EveryCodeWhileEachKindOfTransferWaits) {
             startTransfer(waiting);
             if (HasFatalFailure()) return;
             shell.log().clear();
+            window.log.clear();
             window.boxes.clear();
             unitSendsThenMarker(UnitFrame(code, ++unitId, 1, "7"));
             if (HasFatalFailure()) return;
@@ -289,10 +290,15 @@ TEST_F(BadFramesTest, EveryCodeWhileEachKindOfTransferWaits) {
                 if (!answer.empty()) {
                     EXPECT_EQ(answer[0].command, kind.first) << "the last frame again";
                 }
-            } else if (has(results, code)) {
+            } else if (has(refusals, code)) {
                 EXPECT_TRUE(endedWithItsReport());
             } else {
                 EXPECT_TRUE(active) << "a frame that is no answer ended the transfer";
+                const bool meaning = code != 0 && code != 4 && code != 9 && code != 14 &&
+                                     code != 19 && code <= Dispatcher::LAST_KNOWN_CODE;
+                if (meaning && !IsUnsolicitedCode(code)) {
+                    EXPECT_EQ(countLog("Frame ignored: Cmd=" + std::to_string(code) + ","), 1u);
+                }
                 EXPECT_TRUE(answer.empty()) << "a frame that is no answer was answered with "
                                             << (answer.empty() ? 0 : answer[0].command);
                 if (waiting == Waiting::Fetch || waiting == Waiting::NlecFetch) {

@@ -160,6 +160,7 @@ TEST_F(ServiceTransfersTest, FileSendChunksAndTheUnitsSumDecides) {
     // A wrong sum from the unit is the kind's failure.
     window.boxes.clear();
     press(ID_SEND_PROGRAM, dir + "s.bin");
+    for (int i = 0; i < 4; ++i) unit(i == 0 ? RS232_CMD_FILE_SEND_BEGIN : RS232_CMD_FILE_SEND_DATA);
     unit(RS232_CMD_FILE_SEND_END, "1");
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Program transfer failure."});
     EXPECT_EQ(context().outcome, TransferOutcome::Failed);
