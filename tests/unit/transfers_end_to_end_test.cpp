@@ -147,6 +147,49 @@ TEST_F(TransfersEndToEnd, AnswersRepeatedForResentFramesAreTakenOnce) {
     EXPECT_EQ(lastBox(), "Program transfer failure.");
 }
 
+// A unit that answers 600 ms late answers each frame twice (once for the
+// frame, once for its resend), and the second answer to a transfer's last
+// frame arrives while the next transfer waits for the answer to its first.
+// Two files with the same byte sum make such a late "end" answer look like
+// the next send's own. Each transfer must end with the unit holding what
+// was sent (or the file holding what the unit has), never on an answer to
+// an earlier frame.
+TEST_F(TransfersEndToEnd, LateAnswersNeverEndALaterTransfer) {
+    sim::FaultSettings late;
+    late.answerDelayUs = 600'000;
+    readout->setFaults(late);
+    const std::string table = "1 0.5\r\n2 0.75\r\n";
+    WriteFile(dir + "a.bin", "AB");
+    WriteFile(dir + "b.bin", "BA");  // the same sum as "AB"
+    WriteFile(dir + "t.txt", table);
+    const auto unitSettings = [&] {
+        const sim::FileBytes& kept = readout->files().settings;
+        return std::string(kept.begin(), kept.end());
+    };
+    struct Step {
+        int id;
+        const char* file;
+    };
+    const std::vector<Step> steps = {
+        {ID_SEND_SETTINGS, "a.bin"},    {ID_SEND_SETTINGS, "b.bin"},
+        {ID_RECEIVE_SETTINGS, "x.bin"}, {ID_NLEC_SEND_OR_HALT, "t.txt"},
+        {ID_RECEIVE_SETTINGS, "y.bin"}, {ID_SEND_SETTINGS, "a.bin"},
+        {ID_NLEC_RECEIVE, "n.txt"},     {ID_SEND_SETTINGS, "b.bin"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.id) + " " + step.file);
+        const std::string path = dir + step.file;
+        ASSERT_EQ(run(step.id, path, {}, 60), TransferOutcome::Completed) << lastBox();
+        if (step.id == ID_SEND_SETTINGS) {
+            EXPECT_EQ(unitSettings(), ReadFile(path));
+        } else if (step.id == ID_RECEIVE_SETTINGS) {
+            EXPECT_EQ(ReadFile(path), unitSettings());
+        } else if (step.id == ID_NLEC_RECEIVE) {
+            EXPECT_EQ(ReadFile(path), table);
+        }
+    }
+}
+
 // A line that damages one byte in a hundred and loses one in two hundred,
 // both ways: every transfer ends, each either whole or with its kind's
 // failure, none hanging.
