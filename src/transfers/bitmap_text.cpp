@@ -3,8 +3,6 @@
 namespace orlant {
 namespace {
 
-constexpr size_t PIECE_MAX = BITMAP_PIECE_MAX;
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -14,35 +12,32 @@ int hexDigit(char c) {
 
 }  // namespace
 
+void BitmapTextConverter::convert(const std::string& piece, std::vector<uint8_t>& bytes) {
+    for (const char c : piece) {
+        if (c == '\n') {
+            want_ = Want::X;
+            continue;
+        }
+        if (want_ == Want::X) {
+            if (c == 'x') want_ = Want::High;
+            continue;
+        }
+        const int digit = hexDigit(c);
+        if (digit < 0) continue;
+        if (want_ == Want::High) {
+            high_ = digit;
+            want_ = Want::Low;
+        } else {
+            bytes.push_back(static_cast<uint8_t>(high_ * 16 + digit));
+            want_ = Want::X;
+        }
+    }
+}
+
 std::vector<uint8_t> ConvertBitmapText(const std::string& text) {
     std::vector<uint8_t> bytes;
-    size_t at = 0;
-    while (at < text.size()) {
-        // One piece: up to and with the next LF, at most PIECE_MAX characters.
-        size_t end = at;
-        while (end < text.size() && end - at < PIECE_MAX) {
-            if (text[end++] == '\n') break;
-        }
-        int state = 0;
-        int high = 0;
-        for (size_t i = at; i < end; ++i) {
-            const char c = text[i];
-            if (state == 0) {
-                if (c == 'x') state = 1;
-            } else {
-                const int digit = hexDigit(c);
-                if (digit < 0) continue;
-                if (state == 1) {
-                    high = digit;
-                    state = 2;
-                } else {
-                    bytes.push_back(static_cast<uint8_t>(high * 16 + digit));
-                    state = 0;
-                }
-            }
-        }
-        at = end;
-    }
+    BitmapTextConverter converter;
+    converter.convert(text, bytes);
     return bytes;
 }
 

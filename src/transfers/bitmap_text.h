@@ -9,15 +9,23 @@
 
 namespace orlant {
 
-// Each line (or each 1022 characters of a longer one) is read on its own:
-// a value whose two digits are not both in it is dropped. Characters that
-// are no "x" or digit where one is wanted are skipped, so the conversion
-// never fails; it may give no bytes at all. `text` is the text as read (LF
-// line ends, nothing after a Ctrl-Z).
-std::vector<uint8_t> ConvertBitmapText(const std::string& text);
+// The conversion, fed the text piece by piece as it is read (LF line ends,
+// nothing after a Ctrl-Z): the pieces may cut a line anywhere, and give the
+// same bytes as the whole text. Each line is read on its own: a value whose
+// two digits are not both on its line is dropped. Characters that are no
+// "x" or digit where one is wanted are skipped, so the conversion never
+// fails; it may give no bytes at all.
+class BitmapTextConverter {
+public:
+    // Appends the bytes of the values that end in `piece`.
+    void convert(const std::string& piece, std::vector<uint8_t>& bytes);
 
-// The conversion reads with a line buffer of 1023 characters: a piece is a
-// line with its LF, or this many characters of a longer one.
-constexpr size_t BITMAP_PIECE_MAX = 1022;
+private:
+    enum class Want { X, High, Low } want_ = Want::X;
+    int high_ = 0;
+};
+
+// The whole text at once.
+std::vector<uint8_t> ConvertBitmapText(const std::string& text);
 
 }  // namespace orlant

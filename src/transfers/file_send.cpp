@@ -41,14 +41,18 @@ bool ServiceTransfers::openBitmapWorkFile(const std::string& source) {
         LogMessage(s_.log, {}, "No temporary file can be made for the converted bitmap.");
         return false;
     }
-    // Piece by piece, as the conversion reads the text anyway: however large
-    // the text, only one piece of it is held at a time.
+    // Piece by piece: however large the text (or long a line of it), only
+    // one piece of it is held at a time.
+    constexpr size_t kPieceMax = 4096;
     TextReader reader(text);
+    BitmapTextConverter converter;
     std::string piece;
+    std::vector<uint8_t> bytes;
     size_t converted = 0;
     bool written = true;
-    while (written && reader.nextPiece(piece, BITMAP_PIECE_MAX)) {
-        const std::vector<uint8_t> bytes = ConvertBitmapText(piece);
+    while (written && reader.nextPiece(piece, kPieceMax)) {
+        bytes.clear();
+        converter.convert(piece, bytes);
         // A piece without values gives no bytes; fwrite() must not be handed
         // the null data() of an empty vector.
         written = bytes.empty() ||

@@ -257,20 +257,23 @@ TEST_F(BadServiceFilesTest, HugeFilesAreAnnouncedWholeOrRefused) {
     }
 }
 
-// A bitmap text of tens of megabytes is converted piece by piece, as the
-// conversion reads it, into the same bytes as the whole text would give,
-// without ever holding the text whole.
+// A bitmap text of tens of megabytes, in lines of 400 values (2 400
+// characters, read in pieces), is converted piece by piece into every
+// value of every line, the same bytes as the whole text gives, without
+// ever holding the text whole.
 TEST_F(BadServiceFilesTest, AHugeBitmapTextConvertsAsAWhole) {
     std::string line;
     for (int i = 0; i < 400; ++i) line += "0x" + std::string(1, "0123456789abcdef"[i % 16]) + "f, ";
     std::string text;
-    while (text.size() < (24u << 20)) text += line + (text.size() % 3 == 0 ? "\r\n" : "\n");
+    size_t lines = 0;
+    for (; text.size() < (24u << 20); ++lines) text += line + (lines % 3 == 0 ? "\r\n" : "\n");
     WriteFile(dir + "big.txt", text);
     std::string asRead;  // CR LF read as LF
     for (size_t i = 0; i < text.size(); ++i) {
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) asRead += text[i];
     }
     const std::vector<uint8_t> bytes = ConvertBitmapText(asRead);
+    ASSERT_EQ(bytes.size(), lines * 400);
     uint16_t sum = 0;
     for (uint8_t b : bytes) sum = static_cast<uint16_t>(sum + b);
     press(ID_SEND_BITMAP, dir + "big.txt");

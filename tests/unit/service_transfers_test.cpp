@@ -333,12 +333,19 @@ TEST(BitmapText, HexValuesAfterALowerCaseX) {
         {"no values here", {}},
         {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(ConvertBitmapText(c.text), c.bytes) << c.text;
-    // A line longer than the reader's buffer is two pieces: a value across
-    // the cut is dropped.
-    std::string longLine(1020, ' ');
-    longLine += "0x12";  // "0x" at 1020-1021, digits in the next piece
-    EXPECT_TRUE(ConvertBitmapText(longLine).empty());
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConvertBitmapText(c.text), c.bytes) << c.text;
+        // Fed in two pieces cut anywhere (as a long line is read), the
+        // same bytes.
+        const std::string text = c.text;
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            BitmapTextConverter converter;
+            std::vector<uint8_t> bytes;
+            converter.convert(text.substr(0, cut), bytes);
+            converter.convert(text.substr(cut), bytes);
+            EXPECT_EQ(bytes, c.bytes) << c.text << " cut at " << cut;
+        }
+    }
 }
 
 TEST(TextFile, CrLfReadsAsLfAndCtrlZEndsTheText) {
