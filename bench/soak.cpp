@@ -17,7 +17,8 @@
 // bytes altered and 0.5 % lost both ways, the program and the unit 25 times
 // faster than real time. --trace turns the raw trace on, so that each
 // problem comes with its transfer's frames and bytes. Exit status 1 when a transfer broke a rule (each
-// is named), or descriptors or threads were left behind.
+// is named, a temporary file left after its end among them), or descriptors or threads were left
+// behind.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLANT_WERROR=ON
 cmake --build build
-ctest --test-dir build --output-on-failure -j2
+bash tools/ctest_fresh_tmp.sh --test-dir build --output-on-failure -j2
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLANT_WERROR=ON \
   -DORLANT_TESTS=OFF -DORLANT_BENCH=OFF
 cmake --build build-release

@@ -35,12 +35,12 @@ for job in "${jobs[@]}"; do
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
     LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir build-asan --output-on-failure -j2
+      bash tools/ctest_fresh_tmp.sh --test-dir build-asan --output-on-failure -j2
     ;;
   tsan)
     build build-tsan thread orlant_unit_tests orlant_gui_tests
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1 \
-      ctest --test-dir build-tsan --output-on-failure -j2 -L "unit|gui"
+      bash tools/ctest_fresh_tmp.sh --test-dir build-tsan --output-on-failure -j2 -L "unit|gui"
     ;;
   *)
     echo "test_sanitizers: unknown job $job (asan or tsan)" >&2

@@ -102,13 +102,13 @@ bool ServiceTransfers::startFileSend(int commandId, const std::string& text) {
                    "unit can be told.",
                    file.path.c_str(), static_cast<unsigned long long>(size),
                    static_cast<unsigned long long>(SEND_SIZE_MAX));
-        if (!file.workFile.empty()) std::remove(file.workFile.c_str());
+        file.close();
         return false;
     }
     file.stream = std::fopen(file.path.c_str(), "rb");
     if (file.stream == nullptr) {
         LogMessage(s_.log, {}, "The file %s cannot be opened.", file.path.c_str());
-        if (!file.workFile.empty()) std::remove(file.workFile.c_str());
+        file.close();
         return false;
     }
     // Its sum and size, then back to the start for sending.
@@ -155,6 +155,7 @@ void ServiceTransfers::fileNextChunk() {
 void ServiceTransfers::fileSendEnd(const RxPacket& packet) {
     TransferContext& c = s_.state.context;
     const bool match = ChecksumAnswerMatches(packet, s_.state.file.checksum);
+    s_.state.file.close();  // a bitmap's work file goes too
     if (c.active != 0) c.outcome = match ? TransferOutcome::Completed : TransferOutcome::Failed;
     c.active = 0;
     RestoreStopButton(s_);

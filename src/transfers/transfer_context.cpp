@@ -66,9 +66,8 @@ void TransferFile::closeStream() {
 }
 
 void FileTransfer::close() {
-    if (stream == nullptr) return;
     closeStream();
-    if (kind == FILE_KIND_BITMAP && !workFile.empty()) {
+    if (!workFile.empty()) {
         std::remove(workFile.c_str());
         workFile.clear();
     }

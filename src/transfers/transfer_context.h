@@ -94,8 +94,9 @@ public:
 class FileTransfer : public TransferFile {
 public:
     ~FileTransfer() { close(); }
-    // Closes the file; after a bitmap send also deletes the work file the
-    // bitmap was converted into (`workFile`, when one was made).
+    // Closes the file, and deletes the work file a bitmap was converted
+    // into (`workFile`, when one was made), whatever the next transfer is:
+    // a program holds at most one, and none once its send has ended.
     void close();
     int32_t kind = FILE_KIND_BINARY;
     std::string workFile;

@@ -1,6 +1,8 @@
 #include "gui_support.h"
 
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include <QElapsedTimer>
@@ -14,6 +16,19 @@ QApplication& TestApplication() {
     static QApplication* app = [] {
         // Run anywhere, display or not, unless told otherwise.
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // Without a runtime folder Qt makes one in the temporary folder and
+        // leaves it there: give it one of the tests' own, removed at exit.
+        if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+            static std::string runtime =
+                (std::filesystem::temp_directory_path() / "orlant-gui-runtime-XXXXXX").string();
+            if (mkdtemp(runtime.data()) != nullptr) {
+                setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+                std::atexit([] {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(runtime, ignored);
+                });
+            }
+        }
         static int argc = 1;
         static char name[] = "orlant_gui_tests";
         static char* argv[] = {name, nullptr};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/shell.h"
 #include "platform/posix/posix_desktop.h"
 #include "support/fake_serial.h"
@@ -16,12 +18,20 @@ namespace orlant::test {
 // Real temporary files; a viewer that only records what it was given.
 class RecordingDesktop : public PosixDesktop {
 public:
+    // The files handed to the viewer (a saved log) go with the viewer.
+    ~RecordingDesktop() override {
+        for (const std::string& path : handed_) std::remove(path.c_str());
+    }
     bool openInTextViewer(const std::string& path) override {
         opened.push_back(path);
+        handed_.push_back(path);
         return viewerStarts;
     }
     std::vector<std::string> opened;
     bool viewerStarts = true;  // false: no viewer is installed
+
+private:
+    std::vector<std::string> handed_;
 };
 
 class ShellFixture : public ::testing::Test {

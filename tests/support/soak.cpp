@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "app/shell.h"
@@ -164,12 +165,23 @@ class SoakRig {
 public:
     explicit SoakRig(const SoakOptions& options)
         : options_(options), program_(options.scale, LineFaults(options)), random_(options.seed) {
-        char dir[] = "/tmp/orlant-soak-XXXXXX";
-        if (mkdtemp(dir) != nullptr) dir_ = std::string(dir) + "/";
+        std::string pattern = (std::filesystem::temp_directory_path() / "orlant-soak-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern + "/";
+        // The program's own temporary files (a bitmap's work file) go to a
+        // folder of the soak's, which is looked at after every transfer.
+        if (const char* tmp = std::getenv("TMPDIR")) savedTmpdir_ = tmp;
+        if (!dir_.empty() && std::filesystem::create_directory(dir_ + "tmp")) {
+            setenv("TMPDIR", (dir_ + "tmp").c_str(), 1);
+        }
         if (options.trace) program_.shell->pump().setTrace(true);
         lastTick_ = program_.clock.tickMs();
     }
     ~SoakRig() {
+        if (savedTmpdir_) {
+            setenv("TMPDIR", savedTmpdir_->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
         if (!dir_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(dir_, ignored);
@@ -185,12 +197,10 @@ public:
         }
         const auto start = std::chrono::steady_clock::now();
         const uint32_t programStart = program_.clock.tickMs();
-        // Each round ends with fetches: a completed file send keeps its file
-        // (for a bitmap, the converted work file) open until the next
-        // transfer starts, as the program always has, and the start of a
-        // file fetch closes it. So the program holds no transfer file after
-        // a round, as after the first transfer, and the counts compare like
-        // with like.
+        // Every transfer closes its file when it ends (a bitmap's work file
+        // goes then too), so the program holds no transfer file after any
+        // transfer, as after the first, and the counts compare like with
+        // like.
         constexpr SoakKind SERVICES[] = {SoakKind::NlecSend,   SoakKind::SettingsSend,
                                          SoakKind::ProgramSend, SoakKind::BitmapSend,
                                          SoakKind::SettingsGet, SoakKind::ProgramGet,
@@ -226,6 +236,14 @@ public:
 
 private:
     void after(int total) {
+        // Once a transfer has ended, none of its temporary files is left.
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(dir_ + "tmp", error), end; !error && it != end;
+             it.increment(error)) {
+            problem("transfer " + std::to_string(number_ + 1) + " left " +
+                    it->path().filename().string() + " in the temporary folder");
+            std::filesystem::remove(it->path(), error);
+        }
         ++number_;
         if (number_ == 1) result_->afterFirst = MeasureProcess();
         if (options_.progress) options_.progress(number_, total);
@@ -575,6 +593,7 @@ private:
     SimProgram program_;
     std::mt19937_64 random_;
     std::string dir_;
+    std::optional<std::string> savedTmpdir_;
     uint32_t lastTick_ = 0;
     int number_ = 0;
     SoakResult* result_ = nullptr;

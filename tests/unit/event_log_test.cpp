@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -191,10 +192,15 @@ protected:
               ("orlant-save-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
+        if (const char* tmp = std::getenv("TMPDIR")) savedTmpdir = tmp;
         setenv("TMPDIR", dir.c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("TMPDIR");
+        if (savedTmpdir) {
+            setenv("TMPDIR", savedTmpdir->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
         std::filesystem::remove_all(dir);
     }
     std::string savedText() {
@@ -210,6 +216,7 @@ protected:
         for (const auto& line : lines) AppendLogLine(log, line);
     }
     std::filesystem::path dir;
+    std::optional<std::string> savedTmpdir;
     FakeWindow window;
     EventLog log{window};
     RecordingDesktop desktop;
