@@ -21,6 +21,7 @@
 #include "sim/sim_serial.h"
 #include "sim/unit_files.h"
 #include "support/scaled_clock.h"
+#include "support/scoped_env.h"
 #include "support/sim_program.h"
 #include "support/test_files.h"
 
@@ -169,19 +170,14 @@ public:
         if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern + "/";
         // The program's own temporary files (a bitmap's work file) go to a
         // folder of the soak's, which is looked at after every transfer.
-        if (const char* tmp = std::getenv("TMPDIR")) savedTmpdir_ = tmp;
         if (!dir_.empty() && std::filesystem::create_directory(dir_ + "tmp")) {
-            setenv("TMPDIR", (dir_ + "tmp").c_str(), 1);
+            tmpdir_.emplace("TMPDIR", dir_ + "tmp");
         }
         if (options.trace) program_.shell->pump().setTrace(true);
         lastTick_ = program_.clock.tickMs();
     }
     ~SoakRig() {
-        if (savedTmpdir_) {
-            setenv("TMPDIR", savedTmpdir_->c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
+        tmpdir_.reset();
         if (!dir_.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(dir_, ignored);
@@ -593,7 +589,7 @@ private:
     SimProgram program_;
     std::mt19937_64 random_;
     std::string dir_;
-    std::optional<std::string> savedTmpdir_;
+    std::optional<ScopedEnv> tmpdir_;
     uint32_t lastTick_ = 0;
     int number_ = 0;
     SoakResult* result_ = nullptr;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/ids.h"
+#include "support/scoped_env.h"
 #include "support/sent_frames.h"
 #include "support/shell_fixture.h"
 #include "support/test_files.h"
@@ -70,12 +71,12 @@ protected:
         dir = ::testing::TempDir() + "bad-files-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         fs::create_directories(dir);
-        setenv("TMPDIR", dir.c_str(), 1);
+        tmpdir.emplace("TMPDIR", dir);
         start();
         window.boxAnswers.clear();
     }
     void TearDown() override {
-        unsetenv("TMPDIR");
+        tmpdir.reset();
         std::error_code ignored;
         fs::permissions(dir + "locked", fs::perms::owner_all, ignored);
         fs::remove_all(dir, ignored);
@@ -105,6 +106,7 @@ protected:
     }
 
     std::string dir;
+    std::optional<test::ScopedEnv> tmpdir;
     test::SentFrames sentFrames;
 };
 

@@ -13,6 +13,7 @@
 #include "model/event_log.h"
 #include "platform/posix/posix_desktop.h"
 #include "support/fake_window.h"
+#include "support/scoped_env.h"
 #include "support/shell_fixture.h"
 
 namespace orlant {
@@ -192,15 +193,10 @@ protected:
               ("orlant-save-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
-        if (const char* tmp = std::getenv("TMPDIR")) savedTmpdir = tmp;
-        setenv("TMPDIR", dir.c_str(), 1);
+        tmpdir.emplace("TMPDIR", dir.string());
     }
     void TearDown() override {
-        if (savedTmpdir) {
-            setenv("TMPDIR", savedTmpdir->c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
+        tmpdir.reset();
         std::filesystem::remove_all(dir);
     }
     std::string savedText() {
@@ -216,7 +212,7 @@ protected:
         for (const auto& line : lines) AppendLogLine(log, line);
     }
     std::filesystem::path dir;
-    std::optional<std::string> savedTmpdir;
+    std::optional<test::ScopedEnv> tmpdir;
     FakeWindow window;
     EventLog log{window};
     RecordingDesktop desktop;

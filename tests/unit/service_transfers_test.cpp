@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/ids.h"
+#include "support/scoped_env.h"
 #include "support/sent_frames.h"
 #include "support/shell_fixture.h"
 #include "support/test_files.h"
@@ -37,12 +40,12 @@ protected:
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         std::string mkdir = "mkdir -p '" + dir + "'";
         ASSERT_EQ(std::system(mkdir.c_str()), 0);
-        setenv("TMPDIR", dir.c_str(), 1);
+        tmpdir.emplace("TMPDIR", dir);
         start();
         window.boxAnswers.clear();
     }
     void TearDown() override {
-        unsetenv("TMPDIR");
+        tmpdir.reset();
         std::string rm = "rm -rf '" + dir + "'";
         [[maybe_unused]] int ignored = std::system(rm.c_str());
     }
@@ -63,6 +66,7 @@ protected:
     }
 
     std::string dir;
+    std::optional<test::ScopedEnv> tmpdir;
     test::SentFrames sentFrames;
 };
 
@@ -287,6 +291,47 @@ TEST_F(ServiceTransfersTest, ABitmapIsConvertedIntoAPrivateWorkFileAndTheSourceI
     EXPECT_FALSE(std::ifstream(work).good());
     EXPECT_TRUE(std::ifstream("bitmap.bin").good());
     ASSERT_EQ(::chdir(old), 0);
+}
+
+// However a bitmap send ends, its work file goes with it, so a program
+// holds at most one and none once it has ended: the unit's confirmation or
+// a wrong sum, the unit's error, Stop Transfer, a lost port, or the next
+// transfer of another kind started before the unit answered.
+TEST_F(ServiceTransfersTest, EveryEndOfABitmapSendRemovesItsWorkFile) {
+    WriteFile(dir + "logo.txt", "0x1F, 0xa0\r\n");
+    const auto workFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("bitmap.bin.", 0) == 0) names.push_back(name);
+        }
+        return names;
+    };
+    const auto sendAll = [&] {
+        unit(RS232_CMD_FILE_SEND_BEGIN);
+        unit(RS232_CMD_FILE_SEND_DATA);
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"confirmed", [&] { sendAll(); unit(RS232_CMD_FILE_SEND_END, "191"); }},
+        {"a wrong sum", [&] { sendAll(); unit(RS232_CMD_FILE_SEND_END, "7"); }},
+        {"the unit's error", [&] { unit(RS232_CMD_FILE_SEND_ERROR, "Storage full"); }},
+        {"Stop Transfer", [&] { shell.onCommand(ID_SEND_BITMAP); }},
+        {"a lost port", [&] { shell.service().portLost(); }},
+        {"a settings fetch started", [&] { press(ID_RECEIVE_SETTINGS, dir + "s.bin"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        press(ID_SEND_BITMAP, dir + "logo.txt");
+        ASSERT_EQ(workFiles().size(), 1u);
+        c.end();
+        if (context().active != 0) shell.service().stopTransfer();
+        EXPECT_EQ(workFiles(), std::vector<std::string>{});
+        sent();
+    }
 }
 
 // A bitmap text without a single value is an empty bitmap: announced as 0

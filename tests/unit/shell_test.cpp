@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/ids.h"
+#include "support/scoped_env.h"
 #include "support/shell_fixture.h"
 
 namespace orlant {
@@ -124,8 +125,7 @@ TEST_F(ShellTest, RoutesEveryCommand) {
         {ID_RECEIVE_PROGRAM, asks("text prompt")},
         {ID_SEND_PROGRAM, asks("open dialog")},
     };
-    std::string tmp = ::testing::TempDir();
-    setenv("TMPDIR", tmp.c_str(), 1);
+    std::optional<test::ScopedEnv> tmpdir(std::in_place, "TMPDIR", ::testing::TempDir());
     ports.devices[2] = std::make_shared<test::FakeDevice>();
     // In table order: Next comes before Back, and COM1 is open again before
     // the stream.
@@ -153,7 +153,7 @@ TEST_F(ShellTest, RoutesEveryCommand) {
         EXPECT_TRUE(effect->second());
     }
     EXPECT_EQ(effects.size(), Shell::commandTable().size());
-    unsetenv("TMPDIR");
+    tmpdir.reset();
 
     for (int id : std::vector<int>{ID_OK, ID_LOG_LIST, ID_STATUS_LINE, 1009, 1020, ID_PROMPT,
                                    ID_HEADING, ID_TEXT2, ID_TEXT1, 0, 9999}) {
