@@ -218,7 +218,8 @@ void ServiceTransfers::haltNlecTransfer() {
     s_.strip.destroy();
 }
 
-void ServiceTransfers::writeFailed(TransferFile& file, const char* what, const SysError& error) {
+void ServiceTransfers::writeFailed(const TransferFile& file, const char* what,
+                                   const SysError& error) {
     s_.state.nlec.close();
     s_.state.file.close();
     link_.stopWaiting();

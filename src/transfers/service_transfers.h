@@ -117,7 +117,7 @@ private:
     void endRunning();
     // A fetch's file could not be written (`error`): the transfer ends as
     // failed, with what was written kept.
-    void writeFailed(TransferFile& file, const char* what, const SysError& error);
+    void writeFailed(const TransferFile& file, const char* what, const SysError& error);
     bool openBitmapWorkFile(const std::string& source);
 
     TransferServices s_;

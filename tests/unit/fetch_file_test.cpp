@@ -286,7 +286,14 @@ TEST_F(FetchEnds, AProblemOfThePlaceSaysWhy) {
 
 // A fetch still open when the program ends keeps its part too.
 TEST(FetchFile, OneOpenAtTheEndKeepsItsPart) {
-    const std::string dir = ::testing::TempDir() + "fetch-end-" + std::to_string(::getpid()) + "/";
+    struct Folder {
+        ~Folder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        std::string path;
+    } folder{::testing::TempDir() + "fetch-end-" + std::to_string(::getpid()) + "/"};
+    const std::string& dir = folder.path;
     fs::create_directories(dir);
     PosixDesktop desktop;
     {
@@ -296,8 +303,6 @@ TEST(FetchFile, OneOpenAtTheEndKeepsItsPart) {
     }
     EXPECT_EQ(ReadFile(dir + "t.txt.part"), "0 0.0000\r\n");
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"t.txt.part"});
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 }  // namespace

@@ -402,6 +402,8 @@ TEST_F(GoneOnWrite, AFetchEndsAtOnceLeavingNoFileWhenNothingArrived) {
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_TRUE(StartsWith(window.boxes[0].text, kTransferLost));
     EXPECT_EQ(window.boxes[0].text.find("kept"), std::string::npos) << window.boxes[0].text;
+    std::remove(path.c_str());  // should a file have been made after all
+    std::remove((path + ".part").c_str());
 }
 
 TEST_F(GoneOnWrite, AStreamEndsAsLostNotAsStalled) {

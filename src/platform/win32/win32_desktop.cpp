@@ -114,21 +114,24 @@ std::string Win32Desktop::linkedFile(const std::string& path) {
     }
     // Opened without access, only to ask where it ends: the system follows
     // every link on the way.
-    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileA(path.c_str(), 0, share, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return path;
-    std::string final(MAX_PATH + 1, '\0');
-    DWORD length = GetFinalPathNameByHandleA(handle, final.data(), static_cast<DWORD>(final.size()),
-                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length >= final.size()) {
-        final.assign(length + 1, '\0');
-        length = GetFinalPathNameByHandleA(handle, final.data(), static_cast<DWORD>(final.size()),
+    // The size it needs, terminating NUL included, when it does not fit.
+    std::string resolved(MAX_PATH + 1, '\0');
+    DWORD length = 0;
+    for (int round = 0; round < 2; ++round) {
+        length = GetFinalPathNameByHandleA(handle, resolved.data(),
+                                           static_cast<DWORD>(resolved.size()),
                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length < resolved.size()) break;
+        resolved.assign(length, '\0');
     }
     CloseHandle(handle);
-    if (length == 0 || length >= final.size()) return path;
-    final.resize(length);
-    return withoutLongPrefix(final);
+    if (length == 0 || length >= resolved.size()) return path;
+    resolved.resize(length);
+    return withoutLongPrefix(resolved);
 }
 
 SysError Win32Desktop::mayReplace(const std::string& file) {
@@ -151,8 +154,9 @@ std::unique_ptr<OutputFile> Win32Desktop::makeFileBeside(const std::string& file
             return nullptr;
         }
         const std::string path = dir + "." + name.substr(0, kNameKept) + "." + random;
-        HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
             if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
