@@ -283,12 +283,12 @@ std::string CliUsage() {
             "       (for a file, with all the bytes it had announced)\n"
             "  1    the operation failed; for monitor, the port went away; for a transfer,\n"
             "       the unit refused it, the sums differed, the unit stopped answering\n"
-            "       (six resends), the port went away (a file being fetched keeps\n"
-            "       what had arrived), or the FILE could not be opened or created\n"
+            "       (six resends), the port went away (a fetch keeps what had arrived\n"
+            "       as FILE.part), or the FILE could not be opened or created\n"
             "  2    the command line was wrong\n"
             "  3    the port could not be opened\n"
-            "  130  stopped by Ctrl-C (a transfer is stopped first; a file being\n"
-            "       fetched keeps what had arrived)\n";
+            "  130  stopped by Ctrl-C (a transfer is stopped first; a fetch keeps\n"
+            "       what had arrived as FILE.part)\n";
     return text;
 }
 

@@ -50,10 +50,11 @@ void PrintRecord(const Record& r) {
     const std::string image = JsonText(r.image ? std::optional<std::string>(r.image) : std::nullopt);
     const std::string bytes = r.bytes ? std::to_string(*r.bytes) : "null";
     std::printf("{\"command\": %s, \"image\": %s, \"program\": %s, \"file\": %s, "
-                "\"bytes\": %s, \"baud\": %u, \"seconds\": %.3f, \"resends\": %d, "
-                "\"result\": \"%s\"}\n",
+                "\"bytes\": %s, \"part\": %s, \"baud\": %u, \"seconds\": %.3f, "
+                "\"resends\": %d, \"result\": \"%s\"}\n",
                 JsonText(r.command).c_str(), image.c_str(), JsonText(r.program).c_str(),
-                JsonText(r.file).c_str(), bytes.c_str(), r.baud, r.seconds, r.resends, r.result);
+                JsonText(r.file).c_str(), bytes.c_str(), JsonText(r.part).c_str(), r.baud,
+                r.seconds, r.resends, r.result);
     std::fflush(stdout);
 }
 
@@ -159,7 +160,10 @@ int Session::finish(int code) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - *started_).count();
     }
     record_.resends = shell_.transfers().context.retryCount;
-    if (options_.command == Command::Transfer) record_.bytes = transferBytes();
+    if (options_.command == Command::Transfer) {
+        record_.bytes = transferBytes();
+        record_.part = keptPart();
+    }
     if (options_.json) PrintRecord(record_);
     return code;
 }

@@ -26,6 +26,7 @@ struct Record {
     std::optional<std::string> program;  // get program: the name asked for
     std::optional<std::string> file;     // a transfer's file
     std::optional<int64_t> bytes;
+    std::optional<std::string> part;     // a fetch's part kept: where
     uint32_t baud = 0;
     double seconds = 0;
     int32_t resends = 0;
@@ -59,8 +60,11 @@ private:
     // transfer_commands.cpp
     int transfer();
     // The transfer's file as the record gives it: the bytes sent, or those
-    // in the file fetched.
+    // fetched (in the file, or in the part kept); and where a fetch that
+    // did not complete keeps its part.
     std::optional<int64_t> transferBytes();
+    std::optional<std::string> keptPart();
+    const FetchEnding& fetchEnding();
 
     // Runs the loop until the unit does what `done` looks for. Returns the
     // exit code when the command ends here (stopped, or the unit `didNot`

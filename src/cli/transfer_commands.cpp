@@ -5,8 +5,6 @@
 // context's outcome); this file only turns it into an exit status.
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/session.h"
 #include "platform/timing.h"
@@ -104,11 +102,19 @@ std::optional<int64_t> Session::transferBytes() {
         // LF line ends, a bitmap's bytes once converted.
         return options_.transfer->nlec ? state.nlec.count : state.file.count;
     }
-    // A fetch: what its file holds now, all of it or as far as it came.
-    std::error_code error;
-    const auto size = std::filesystem::file_size(options_.file, error);
-    if (error) return std::nullopt;
-    return static_cast<int64_t>(size);
+    // A fetch: what arrived, in the file or in the part kept.
+    return static_cast<int64_t>(fetchEnding().bytes);
+}
+
+std::optional<std::string> Session::keptPart() {
+    if (!transferStarted_ || options_.transfer->sends) return std::nullopt;
+    const std::string& kept = fetchEnding().kept;
+    return kept.empty() ? std::nullopt : std::optional<std::string>(kept);
+}
+
+const FetchEnding& Session::fetchEnding() {
+    const TransferState& state = shell_.transfers();
+    return options_.transfer->nlec ? state.nlec.fetch.ending() : state.file.fetch.ending();
 }
 
 }  // namespace orlant::cli

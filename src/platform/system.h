@@ -20,6 +20,7 @@ enum class ErrorKind {
     Gone,      // the device is not there any more (adapter unplugged, far end closed)
     Invalid,   // asked for something it cannot take: a speed, a closed port, a faulty settings line
     TimedOut,  // nothing moved for longer than allowed
+    Full,      // no room left: the disk, or the user's share of it, is full
     Other,     // anything else; the text says what
 };
 

@@ -1,7 +1,6 @@
 // A file from the unit: asked for by kind (and a program by name), its size
 // announced, then chunk by chunk, each answered, until the unit says it is
-// complete.
-#include <cstdio>
+// complete. It is written beside the file it replaces (see fetch_file.h).
 #include <string>
 
 #include "platform/ids.h"
@@ -29,15 +28,9 @@ bool ServiceTransfers::startFileReceive(int commandId, const std::string& progra
     if (!chosen) return false;
     file.path = *chosen;
     file.workFile.clear();
-    if (refusedAsNotAFile("The file", file.path, "created")) return false;
-    file.stream = std::fopen(file.path.c_str(), "wb");
-    if (file.stream == nullptr) {
-        LogMessage(s_.log, {}, "The file %s cannot be created.", file.path.c_str());
-        return false;
-    }
+    if (!openFetch(file, "The file")) return false;
     file.receiving = true;
     file.announced = -1;
-    file.received = 0;
     BeginTransfer(s_, commandId, TransferReporter::FileReporter);
     LogMessage(s_.log, {}, "Getting Binary file...");
     std::string ask = std::to_string(file.kind);
@@ -49,7 +42,7 @@ bool ServiceTransfers::startFileReceive(int commandId, const std::string& progra
 void ServiceTransfers::fileSize(const RxPacket& packet) {
     FileTransfer& file = s_.state.file;
     // Only a receive that still runs wants the file.
-    if (file.stream == nullptr || !file.receiving) return;
+    if (!file.fetch.isOpen()) return;
     const int32_t size = ReadDecimal(packet.payload.data(), static_cast<size_t>(packet.payloadCount));
     file.announced = size < 0 ? 0 : size;
     s_.strip.create(static_cast<uint32_t>(file.announced), StripRange::Full);
@@ -58,14 +51,12 @@ void ServiceTransfers::fileSize(const RxPacket& packet) {
 
 void ServiceTransfers::fileData(const RxPacket& packet) {
     FileTransfer& file = s_.state.file;
-    if (file.stream == nullptr || !file.receiving) return;
+    if (!file.fetch.isOpen()) return;
     const size_t n = static_cast<size_t>(packet.payloadCount);
-    if (std::fwrite(packet.payload.data(), 1, n, file.stream) != n ||
-        std::fflush(file.stream) != 0) {
-        writeFailed(file.path);
+    if (const SysError error = file.fetch.write(packet.payload.data(), n); error.isError()) {
+        writeFailed(file, "The file", error);
         return;
     }
-    file.received += n;
     link_.sendPacket(RS232_CMD_FILE_GET_DATA, std::to_string(file.kind));
     if (n > 1) s_.strip.advance(static_cast<uint32_t>(n));
 }
@@ -74,21 +65,26 @@ void ServiceTransfers::fileEnd() {
     FileTransfer& file = s_.state.file;
     // A receive that was stopped has its file closed: a late end from the
     // unit must not report a file cut short as complete.
-    if (file.stream == nullptr || !file.receiving) return;
-    file.close();
-    const bool whole = file.announced < 0 || static_cast<uint64_t>(file.announced) == file.received;
-    finish(whole ? TransferOutcome::Completed : TransferOutcome::Failed);
+    if (!file.fetch.isOpen()) return;
+    const uint64_t received = file.fetch.written();
+    const bool whole = file.announced < 0 || static_cast<uint64_t>(file.announced) == received;
+    const FetchEnding ending = file.fetch.finish(whole);
+    finish(ending.replaced ? TransferOutcome::Completed : TransferOutcome::Failed);
     s_.window.beep();
-    if (whole) {
+    if (ending.replaced) {
         LogMessage(s_.log, {}, "Received %llu bytes into %s.",
-                   static_cast<unsigned long long>(file.received), file.path.c_str());
+                   static_cast<unsigned long long>(received), file.path.c_str());
         Report(s_, ReportSlot::ReceiveComplete, "Transfer complete.");
-    } else {
-        LogMessage(s_.log, {}, "Received %llu bytes into %s; the unit announced %lld.",
-                   static_cast<unsigned long long>(file.received), file.path.c_str(),
-                   static_cast<long long>(file.announced));
-        Report(s_, ReportSlot::Failure, "Transfer error.");
+        return;
     }
+    if (whole) {
+        logFileProblem(file, ending.error, "The file", "written");
+    } else {
+        LogMessage(s_.log, {}, "Received %llu bytes; the unit announced %lld.",
+                   static_cast<unsigned long long>(received),
+                   static_cast<long long>(file.announced));
+    }
+    Report(s_, ReportSlot::Failure, "Transfer error.", KeptLine(ending));
 }
 
 }  // namespace orlant

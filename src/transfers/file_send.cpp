@@ -172,6 +172,7 @@ void ServiceTransfers::fileError(const RxPacket& packet) {
     TransferContext& c = s_.state.context;
     FileTransfer& file = s_.state.file;
     file.close();
+    const std::string kept = KeepFetchedPart(s_.state);
     AppendLogLine(s_.log, FileErrorText(file.kind));
     s_.strip.destroy();
     if (c.active != 0) {
@@ -188,7 +189,7 @@ void ServiceTransfers::fileError(const RxPacket& packet) {
     }
     RestoreStopButton(s_);
     s_.window.beep();
-    Report(s_, ReportSlot::Failure, "Transfer error.");
+    Report(s_, ReportSlot::Failure, "Transfer error.", kept);
 }
 
 }  // namespace orlant

@@ -1,5 +1,6 @@
 // The NLEC table, both ways: sent piece by piece after its 16-bit sum, and
-// fetched line by line into a new text file.
+// fetched line by line into a new text file beside the one it replaces
+// (see fetch_file.h).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -100,12 +101,7 @@ bool ServiceTransfers::startNlecReceive(int commandId) {
     if (!chosen) return false;
     nlec.path = *chosen;
     nlec.receiving = true;
-    if (refusedAsNotAFile("The NLEC file", nlec.path, "created")) return false;
-    nlec.stream = std::fopen(nlec.path.c_str(), "wb");
-    if (nlec.stream == nullptr) {
-        LogMessage(s_.log, {}, "The NLEC file %s cannot be created.", nlec.path.c_str());
-        return false;
-    }
+    if (!openFetch(nlec, "The NLEC file")) return false;
     BeginTransfer(s_, commandId, TransferReporter::NlecReporter);
     LogMessage(s_.log, {}, "Getting NLEC...");
     link_.sendFirstPacket(RS232_CMD_NLEC_GET_BEGIN, "1");
@@ -114,7 +110,7 @@ bool ServiceTransfers::startNlecReceive(int commandId) {
 
 void ServiceTransfers::nlecLineCount(const RxPacket& packet) {
     // Only a fetch that still runs wants the lines.
-    if (s_.state.nlec.stream == nullptr) return;
+    if (!s_.state.nlec.fetch.isOpen()) return;
     const int32_t lines = ReadDecimal(packet.payload.data(), static_cast<size_t>(packet.payloadCount));
     s_.strip.create(static_cast<uint32_t>(lines), StripRange::Short);
     link_.sendPacket(RS232_CMD_NLEC_GET_LINE, "1");
@@ -122,13 +118,14 @@ void ServiceTransfers::nlecLineCount(const RxPacket& packet) {
 
 void ServiceTransfers::nlecLine(const RxPacket& packet, bool last) {
     NlecTransfer& nlec = s_.state.nlec;
-    if (nlec.stream == nullptr) return;
+    if (!nlec.fetch.isOpen()) return;
     const char* text = reinterpret_cast<const char*>(packet.payload.data());
     const size_t count = static_cast<size_t>(packet.payloadCount);
     std::string line(text, std::min(count, std::string(text, count).find('\0')));
     line.push_back('\n');
-    if (!WriteText(nlec.stream, line.data(), line.size()) || std::fflush(nlec.stream) != 0) {
-        writeFailed(nlec.path);
+    const std::string disk = DiskText(line.data(), line.size());
+    if (const SysError error = nlec.fetch.write(disk.data(), disk.size()); error.isError()) {
+        writeFailed(nlec, "The NLEC file", error);
         return;
     }
     if (!last) {
@@ -136,8 +133,19 @@ void ServiceTransfers::nlecLine(const RxPacket& packet, bool last) {
         s_.strip.advance(1);
         return;
     }
-    nlec.close();
-    finishWithBox(TransferOutcome::Completed, CompletedText(ElapsedSeconds(s_)));
+    const FetchEnding ending = nlec.fetch.finish(true);
+    if (ending.replaced) {
+        finishWithBox(TransferOutcome::Completed, CompletedText(ElapsedSeconds(s_)));
+        return;
+    }
+    // The whole table came but cannot take the file's place.
+    finish(TransferOutcome::Failed);
+    const std::string problem = logFileProblem(nlec, ending.error, "The NLEC file", "written");
+    const std::string kept = KeptLine(ending);
+    logKept(kept);
+    s_.window.beep();
+    s_.window.messageBox(WithNote(problem, kept), s_.state.context.caption, BoxButtons::Ok,
+                         BoxIcon::Error, true);
 }
 
 }  // namespace orlant

@@ -136,15 +136,16 @@ void PacketLink::giveUp() {
     c.active = 0;
     c.outcome = TransferOutcome::RetryLimit;
     words_.linkState = LINK_IDLE;
-    // The files are closed, keeping what was received: frames the unit may
-    // still send are neither written nor answered any more.
+    // The files are closed, a fetch's part kept: frames the unit may still
+    // send are neither written nor answered any more.
     s_.state.nlec.close();
     s_.state.file.close();
+    const std::string kept = KeepFetchedPart(s_.state);
     awaitingAnswer_ = false;
     s_.strip.destroy();
     RestoreStopButton(s_);
     s_.window.beep();
-    Report(s_, ReportSlot::RetryFailure, "Retry Error.");
+    Report(s_, ReportSlot::RetryFailure, "Retry Error.", kept);
 }
 
 void PacketLink::supervise() {

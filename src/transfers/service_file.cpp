@@ -45,6 +45,32 @@ std::string NotAFile(const std::string& text) {
     return error ? std::string() : std::string("a special file");
 }
 
+bool IsFolder(const std::string& text) {
+    fs::path path;
+    if (!toPath(text, path)) return false;
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+std::string FolderOf(const std::string& text) {
+    fs::path path;
+    if (!toPath(text, path)) return ".";
+    const fs::path folder = path.parent_path();
+    if (!folder.empty()) return folder.string();
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    return error ? std::string(".") : current.string();
+}
+
+std::string OutputFileProblem(const SysError& error, const std::string& place) {
+    switch (error.kind()) {
+    case ErrorKind::NotFound: return "The folder " + place + " does not exist.";
+    case ErrorKind::Denied: return "No permission to write in " + place + ".";
+    case ErrorKind::Full: return "The disk is full: " + error.text() + ".";
+    default: return {};
+    }
+}
+
 bool RegularFileSize(const std::string& text, uint64_t& size) {
     fs::path path;
     if (!toPath(text, path)) return false;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system.h"
+
 namespace orlant {
 
 // What stands at `path` instead of a file ("a folder", "a pipe (FIFO)", "a
@@ -18,6 +20,22 @@ namespace orlant {
 // when the system cannot say (the open that follows then fails by itself).
 // A symbolic link counts as what it leads to.
 std::string NotAFile(const std::string& path);
+
+// Whether `path` names a folder (a symbolic link counts as what it leads
+// to).
+bool IsFolder(const std::string& path);
+
+// The folder a file at `path` goes in, as the operator can find it: the
+// folder part of the name, or, for a bare name, the current folder.
+std::string FolderOf(const std::string& path);
+
+// Why a fetch's file could not be made, written or put in place, in words
+// that say what the operator can see to, by the kind of `error` alone:
+// "The folder P does not exist.", "No permission to write in P.", "The
+// disk is full: TEXT." (P: `place`, the folder or the file the failure is
+// about; TEXT: the system's words). Empty for any other cause, which the
+// caller words as the file that cannot be created or written.
+std::string OutputFileProblem(const SysError& error, const std::string& place);
 
 // The size of the regular file at `path` into `size`; false when it cannot
 // be had (the read that follows then says what is wrong).

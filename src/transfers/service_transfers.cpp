@@ -1,7 +1,6 @@
 #include "transfers/service_transfers.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/ids.h"
 #include "transfers/service_file.h"
@@ -47,9 +46,9 @@ bool ServiceTransfers::stepRuns(Step kind) const {
     const FileTransfer& file = s_.state.file;
     switch (kind) {
     case Step::NlecSend: return nlec.stream != nullptr && !nlec.receiving;
-    case Step::NlecFetch: return nlec.stream != nullptr && nlec.receiving;
+    case Step::NlecFetch: return nlec.fetch.isOpen();
     case Step::FileSend: return file.stream != nullptr && !file.receiving;
-    case Step::FileFetch: return file.stream != nullptr && file.receiving;
+    case Step::FileFetch: return file.fetch.isOpen();
     }
     return false;
 }
@@ -61,6 +60,36 @@ bool ServiceTransfers::refusedAsNotAFile(const char* what, const std::string& pa
     LogMessage(s_.log, {}, "%s %s cannot be %s: it is %s, not a file.", what, path.c_str(), verb,
                kind.c_str());
     return true;
+}
+
+bool ServiceTransfers::openFetch(TransferFile& file, const char* what) {
+    if (IsFolder(file.path)) {
+        LogMessage(s_.log, {}, "%s is a folder.", file.path.c_str());
+        return false;
+    }
+    if (refusedAsNotAFile(what, file.path, "created")) return false;
+    const SysError error = file.fetch.open(s_.desktop, file.path);
+    if (!error.isError()) return true;
+    logFileProblem(file, error, what, "created");
+    return false;
+}
+
+std::string ServiceTransfers::logFileProblem(const TransferFile& file, const SysError& error,
+                                             const char* what, const char* verb,
+                                             const char* then) {
+    std::string line = OutputFileProblem(error, file.fetch.place());
+    if (!line.empty()) {
+        line += then;
+        LogMessage(s_.log, {}, "%s", line.c_str());
+        return line;
+    }
+    line = std::string(what) + " " + file.path + " cannot be " + verb + "." + then;
+    LogMessage(s_.log, error, "%s", line.c_str());
+    return line;
+}
+
+void ServiceTransfers::logKept(const std::string& kept) {
+    if (!kept.empty()) AppendLogLine(s_.log, kept);
 }
 
 void ServiceTransfers::command(int id) {
@@ -132,12 +161,12 @@ void ServiceTransfers::stopTransfer() {
     const bool nlec = c.reporter == TransferReporter::NlecReporter;
     if (nlec) {
         s_.state.nlec.close();
-        LogMessage(s_.log, {}, "Nlec transfer halted.");
     } else {
-        // What was received so far stays on disk; a bitmap's work file goes.
-        s_.state.file.close();
-        LogMessage(s_.log, {}, "%s", FileHaltText(s_.state.file.kind));
+        s_.state.file.close();  // a bitmap's work file goes
     }
+    const std::string kept = KeepFetchedPart(s_.state);
+    LogMessage(s_.log, {}, "%s", nlec ? "Nlec transfer halted." : FileHaltText(s_.state.file.kind));
+    logKept(kept);
     link_.stopWaiting();
     finish(TransferOutcome::Halted);
     s_.window.beep();
@@ -147,27 +176,18 @@ void ServiceTransfers::portLost() {
     TransferContext& c = s_.state.context;
     if (c.active == 0) return;
     const bool nlec = c.reporter == TransferReporter::NlecReporter;
-    TransferFile& file = nlec ? static_cast<TransferFile&>(s_.state.nlec) : s_.state.file;
-    // What a fetch wrote is on disk already (each piece is flushed); its
-    // size is what the operator gets to keep.
-    const bool fetching = file.receiving && file.stream != nullptr;
-    const long kept = fetching ? std::ftell(file.stream) : -1;
-    const std::string path = file.path;
     if (nlec) {
         s_.state.nlec.close();
     } else {
         s_.state.file.close();  // a bitmap's work file goes too
     }
+    const std::string kept = KeepFetchedPart(s_.state);
     link_.stopWaiting();
     finish(TransferOutcome::PortLost);
     LogMessage(s_.log, {}, "%s", nlec ? "Nlec transfer halted." : FileHaltText(s_.state.file.kind));
+    logKept(kept);
     std::string text = "The transfer did not complete: the port was lost.  ";
-    if (fetching) {
-        const std::string bytes = std::to_string(kept < 0 ? 0 : kept);
-        LogMessage(s_.log, {}, "%s bytes received so far are kept in %s.", bytes.c_str(),
-                   path.c_str());
-        text += "The " + bytes + " bytes received so far are kept in " + path + ".  ";
-    }
+    if (!kept.empty()) text += kept + "  ";
     text += "Check the cable and the adapter, select the port again, then start the transfer "
             "again.";
     s_.window.beep();
@@ -185,6 +205,7 @@ void ServiceTransfers::haltNlecTransfer() {
     // unit is written into it or answered.
     const bool fileRunning = c.active != 0 && c.reporter == TransferReporter::FileReporter;
     if (fileRunning) s_.state.file.close();
+    const std::string kept = KeepFetchedPart(s_.state);
     if (c.active != 0) c.outcome = TransferOutcome::Halted;
     c.active = 0;
     link_.stopWaiting();
@@ -192,20 +213,24 @@ void ServiceTransfers::haltNlecTransfer() {
     s_.controls.setText(ID_NLEC_RECEIVE, "Get NLEC");
     if (fileRunning) RestoreStopButton(s_);
     LogMessage(s_.log, {}, "Nlec transfer halted.");
+    logKept(kept);
     s_.window.beep();
     s_.strip.destroy();
 }
 
-void ServiceTransfers::writeFailed(const std::string& path) {
+void ServiceTransfers::writeFailed(const TransferFile& file, const char* what,
+                                   const SysError& error) {
     s_.state.nlec.close();
     s_.state.file.close();
     link_.stopWaiting();
     finish(TransferOutcome::Failed);
     s_.window.beep();
     const std::string text =
-        "The file " + path + " cannot be written (is the disk full?). The transfer is stopped.";
-    LogMessage(s_.log, {}, "%s", text.c_str());
-    s_.window.messageBox(text, s_.state.context.caption, BoxButtons::Ok, BoxIcon::Error, true);
+        logFileProblem(file, error, what, "written", " The transfer is stopped.");
+    const std::string kept = KeepFetchedPart(s_.state);
+    logKept(kept);
+    s_.window.messageBox(WithNote(text, kept), s_.state.context.caption, BoxButtons::Ok,
+                         BoxIcon::Error, true);
 }
 
 }  // namespace orlant

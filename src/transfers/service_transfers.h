@@ -6,8 +6,8 @@
 // Principles of operation:
 // - One transfer runs at a time. Its button reads "Stop Transfer" while it
 //   runs, and pressing it ends the transfer: the file is closed (what was
-//   received so far is kept), nothing more is sent or answered, the
-//   kind's halt line is logged. "Send NLEC" pressed during any transfer
+//   received so far is kept as a part), nothing more is sent or answered,
+//   the kind's halt line is logged. "Send NLEC" pressed during any transfer
 //   halts it the same way. Starting another transfer ends the running one
 //   first.
 // - A port that goes away under a transfer (the adapter pulled out, the
@@ -20,7 +20,12 @@
 //   the one running (an NLEC line during a file send): it is no answer, so
 //   the running transfer still resends when its answer is late.
 // - Only a regular file is sent or fetched into (see service_file.h): a
-//   folder, a pipe or a device is refused at once with the kind's line.
+//   folder, a pipe or a device is refused at once with the kind's line (a
+//   fetch into a folder: "PATH is a folder.").
+// - A fetch never spoils the file it replaces (see fetch_file.h): it ends
+//   in one of FetchFile::finish()'s ways, whichever end it comes to, and
+//   the line that says where the part is kept goes to the log and, where
+//   the end shows one, into the box.
 // - The NLEC table and the settings are texts; bitmaps are converted from
 //   their hexadecimal text into a work file in a private temporary
 //   directory, sent, and deleted when the send's file is closed.
@@ -75,6 +80,19 @@ private:
     // True, with the line "`what` PATH cannot be `verb`: it is ..., not a
     // file." logged, when `path` names a folder, a pipe or a device.
     bool refusedAsNotAFile(const char* what, const std::string& path, const char* verb);
+    // Starts the new file of a fetch into `file.path` (see fetch_file.h);
+    // false, with the reason logged, when it cannot be made: "PATH is a
+    // folder.", a cause the operator can see to (OutputFileProblem), or
+    // "`what` PATH cannot be created.".
+    bool openFetch(TransferFile& file, const char* what);
+    // Logs why a fetch's file could not be made, written or put in place:
+    // the cause the operator can see to, or "`what` PATH cannot be
+    // `verb`." with the system's words; `then` follows in the same line.
+    // Returns that line.
+    std::string logFileProblem(const TransferFile& file, const SysError& error, const char* what,
+                               const char* verb, const char* then = "");
+    // Logs the line that says where a fetch's part is kept, if one was.
+    void logKept(const std::string& kept);
     // NLEC: codes 5 and 6, 7, 8, 16, 17, 18.
     void nlecNextPiece();
     void nlecSendEnd(const RxPacket& packet);
@@ -97,8 +115,9 @@ private:
     void finishWithBox(TransferOutcome outcome, const std::string& text);
     // Ends the running transfer, if any, before another starts.
     void endRunning();
-    // The unit's file could not be written: the transfer ends as failed.
-    void writeFailed(const std::string& path);
+    // A fetch's file could not be written (`error`): the transfer ends as
+    // failed, with what was written kept.
+    void writeFailed(const TransferFile& file, const char* what, const SysError& error);
     bool openBitmapWorkFile(const std::string& source);
 
     TransferServices s_;

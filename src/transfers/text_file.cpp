@@ -39,15 +39,19 @@ void TextReader::rewind() {
     failed_ = false;
 }
 
-bool WriteText(std::FILE* file, const char* text, size_t n) {
-    size_t from = 0;
+std::string DiskText(const char* text, size_t n) {
+    std::string disk;
+    disk.reserve(n + n / 8);
     for (size_t i = 0; i < n; ++i) {
-        if (text[i] != '\n') continue;
-        if (std::fwrite(text + from, 1, i - from, file) != i - from) return false;
-        if (std::fwrite("\r\n", 1, 2, file) != 2) return false;
-        from = i + 1;
+        if (text[i] == '\n') disk.push_back('\r');
+        disk.push_back(text[i]);
     }
-    return std::fwrite(text + from, 1, n - from, file) == n - from;
+    return disk;
+}
+
+bool WriteText(std::FILE* file, const char* text, size_t n) {
+    const std::string disk = DiskText(text, n);
+    return std::fwrite(disk.data(), 1, disk.size(), file) == disk.size();
 }
 
 }  // namespace orlant

@@ -30,8 +30,11 @@ private:
     bool failed_ = false;
 };
 
-// Writes `n` characters of `text` with each LF as CR LF. False on a write
-// error.
+// `n` characters of `text` as the file holds them: each LF as CR LF.
+std::string DiskText(const char* text, size_t n);
+
+// Writes `n` characters of `text` as DiskText() gives them. False on a
+// write error.
 bool WriteText(std::FILE* file, const char* text, size_t n);
 
 }  // namespace orlant

@@ -94,7 +94,8 @@ uint32_t ElapsedSeconds(const TransferServices& s) {
     return (s.clock.tickMs() - s.state.context.startTick) / 1000;
 }
 
-void Report(TransferServices& s, ReportSlot slot, const std::string& passed) {
+void Report(TransferServices& s, ReportSlot slot, const std::string& passed,
+            const std::string& note) {
     const TransferContext& c = s.state.context;
     std::string text = passed;
     if (c.reporter) {
@@ -102,7 +103,19 @@ void Report(TransferServices& s, ReportSlot slot, const std::string& passed) {
         text = ReporterMessage(*c.reporter, slot, s.state.file.kind, passed);
     }
     LogMessage(s.log, {}, "%s", text.c_str());
-    s.window.messageBox(text, c.caption, BoxButtons::Ok, BoxIcon::None, true);
+    if (!note.empty()) AppendLogLine(s.log, note);
+    s.window.messageBox(WithNote(text, note), c.caption, BoxButtons::Ok, BoxIcon::None, true);
+}
+
+std::string KeepFetchedPart(TransferState& state) {
+    // One transfer runs at a time: at most one of the two is open.
+    const std::string nlec = KeptLine(state.nlec.fetch.finish(false));
+    const std::string file = KeptLine(state.file.fetch.finish(false));
+    return nlec.empty() ? file : nlec;
+}
+
+std::string WithNote(const std::string& text, const std::string& note) {
+    return note.empty() ? text : text + "  " + note;
 }
 
 std::optional<std::string> ChooseOpenFile(Window& window, const std::string& filter) {

@@ -23,6 +23,7 @@
 #include "platform/desktop.h"
 #include "platform/ids.h"
 #include "platform/window.h"
+#include "transfers/fetch_file.h"
 
 namespace orlant {
 
@@ -75,8 +76,9 @@ public:
     TransferFile& operator=(const TransferFile&) = delete;
     ~TransferFile() { closeStream(); }
 
-    std::FILE* stream = nullptr;
-    std::string path;
+    std::FILE* stream = nullptr;  // a send's file, read
+    FetchFile fetch;              // a fetch's file, written (see fetch_file.h)
+    std::string path;             // as the operator named it
     uint16_t checksum = 0;
     uint32_t count = 0;  // characters (NLEC) or bytes (file)
     // A receive writes the file, a send reads it.
@@ -100,10 +102,8 @@ public:
     void close();
     int32_t kind = FILE_KIND_BINARY;
     std::string workFile;
-    // A receive: the size the unit announced (negative: none yet) and the
-    // bytes written so far.
+    // A receive: the size the unit announced (negative: none yet).
     int64_t announced = -1;
-    uint64_t received = 0;
 };
 
 // The log lines of a file transfer's end by kind: the unit's error and the
@@ -138,8 +138,19 @@ uint32_t ElapsedSeconds(const TransferServices& s);
 
 // Tells the operator how a transfer ended: through the last transfer's
 // reporter (a beep, a log line, a box), or, before any transfer has started
-// in this run, with the text passed (a log line and a box, no beep).
-void Report(TransferServices& s, ReportSlot slot, const std::string& passed);
+// in this run, with the text passed (a log line and a box, no beep). A
+// `note` (where a fetch's part is kept) follows as a line of its own and
+// in the box.
+void Report(TransferServices& s, ReportSlot slot, const std::string& passed,
+            const std::string& note = {});
+
+// Ends a fetch that did not complete, whichever runs: what arrived is kept
+// as TARGET.part (see FetchFile). Returns the line that says where, for the
+// log and the box; empty when no part was kept.
+std::string KeepFetchedPart(TransferState& state);
+
+// `text`, then `note` after two blanks when there is one: a box's text.
+std::string WithNote(const std::string& text, const std::string& note);
 
 // The dialogs' filters: description and pattern pairs.
 extern const std::string NLEC_FILTER;

@@ -16,6 +16,7 @@ inline const char* kindName(ErrorKind kind) {
         case ErrorKind::Gone: return "Gone";
         case ErrorKind::Invalid: return "Invalid";
         case ErrorKind::TimedOut: return "TimedOut";
+        case ErrorKind::Full: return "Full";
         case ErrorKind::Other: return "Other";
     }
     return "?";

@@ -10,12 +10,14 @@
 #include "platform/posix/posix_desktop.h"
 #include "support/fake_serial.h"
 #include "support/fake_window.h"
+#include "support/full_disk.h"
 #include "support/manual_clock.h"
 #include "support/memory_resources.h"
 
 namespace orlant::test {
 
-// Real temporary files; a viewer that only records what it was given.
+// Real temporary files and fetched files; a viewer that only records what
+// it was given; a disk that may fill up.
 class RecordingDesktop : public PosixDesktop {
 public:
     // The files handed to the viewer (a saved log) go with the viewer.
@@ -27,8 +29,14 @@ public:
         handed_.push_back(path);
         return viewerStarts;
     }
+    std::unique_ptr<OutputFile> makeFileBeside(const std::string& file, SysError& error) override {
+        std::unique_ptr<OutputFile> made = PosixDesktop::makeFileBeside(file, error);
+        return diskRoom ? FillingUp(std::move(made), file, *diskRoom) : std::move(made);
+    }
     std::vector<std::string> opened;
     bool viewerStarts = true;  // false: no viewer is installed
+    // Set: the disk is full once a fetch's new file holds this many bytes.
+    std::optional<uint64_t> diskRoom;
 
 private:
     std::vector<std::string> handed_;

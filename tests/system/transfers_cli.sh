@@ -101,8 +101,8 @@ open_cases=(
   "send settings none.bin|The file none.bin cannot be opened."
   "send program none.prg|The file none.prg cannot be opened."
   "send bitmap none.txt|The bitmap text none.txt cannot be opened."
-  "get settings no/such/dir/s.bin|The file no/such/dir/s.bin cannot be created."
-  "nlec get no/such/dir/t.txt|The NLEC file no/such/dir/t.txt cannot be created."
+  "get settings no/such/dir/s.bin|The folder no/such/dir does not exist."
+  "nlec get no/such/dir/t.txt|The folder no/such/dir does not exist."
 )
 for row in "${open_cases[@]}"; do
   # shellcheck disable=SC2086
@@ -239,23 +239,26 @@ interrupt_cases=(
 )
 for row in "${interrupt_cases[@]}"; do
   IFS='|' read -r args part enough whole halted <<<"$row"
-  rm -f "$part"
+  rm -f "$part" "$part.part"
   # shellcheck disable=SC2086
   start_cli "${on_unit[@]}" --json $args "$part"
   for _ in $(seq 100); do
-    [ "$(stat -c %s "$part" 2>/dev/null || echo 0)" -gt "$enough" ] && break
+    [ "$(fetched_so_far "$part")" -gt "$enough" ] && break
     sleep 0.1
   done
   ctrl_c 130 "$args"
   expect_out "$halted"
   expect_err "Stopped."
-  expect_record 'result="stopped"' "bytes=$(stat -c %s "$part")"
-  # What had arrived is kept, and is the start of the whole.
-  size=$(stat -c %s "$part")
+  # What had arrived is kept as a part, named, and is the start of the
+  # whole; nothing is made under the name asked for.
+  [ ! -e "$part" ] || fail "$args stopped: a file was made under the name asked for"
+  size=$(stat -c %s "$part.part")
+  expect_out "$size bytes received so far are kept in $part.part."
+  expect_record 'result="stopped"' "bytes=$size" "part=\"$part.part\""
   if [ "$size" -eq 0 ] || [ "$size" -ge "$(stat -c %s "$whole")" ]; then
     fail "$args stopped: $size bytes kept of $(stat -c %s "$whole")"
   fi
-  cmp -s -n "$size" "$part" "$whole" || fail "$args stopped: the part kept is not the start of the file"
+  cmp -s -n "$size" "$part.part" "$whole" || fail "$args stopped: the part kept is not the start of the file"
   # The unit's answer to the last frame lands on the closed port.
   sleep 0.5
 done

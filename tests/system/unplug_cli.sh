@@ -4,7 +4,7 @@
 # is killed once part of the file has arrived, as when the adapter is
 # pulled out. The program must end within a bound, with exit status 1 and
 # the JSON result "port lost", say that the port was lost and what to do,
-# and keep what had arrived, naming the file.
+# and keep what had arrived as FILE.part, naming it, with FILE untouched.
 # Usage: unplug_cli.sh BUILD_DIR
 set -uo pipefail
 
@@ -46,10 +46,10 @@ for row in "${cases[@]}"; do
   start_cli --port "1=$work/$name" --json $fetch "$part"
   pids+=("$cli_pid")
   for _ in $(seq 100); do
-    [ "$(stat -c %s "$part" 2>/dev/null || echo 0)" -gt "$enough" ] && break
+    [ "$(fetched_so_far "$part")" -gt "$enough" ] && break
     sleep 0.1
   done
-  [ "$(stat -c %s "$part" 2>/dev/null || echo 0)" -gt "$enough" ] || fail "$fetch: nothing arrived"
+  [ "$(fetched_so_far "$part")" -gt "$enough" ] || fail "$fetch: nothing arrived"
   kill -KILL "$unit_pid"
   wait "$unit_pid" 2>/dev/null
   # The program must end by itself within the bound.
@@ -67,23 +67,25 @@ for row in "${cases[@]}"; do
 
   expect_out "Device Com1 stopped responding and was closed (cable or adapter removed?).  Select the port again."
   expect_out "$halted"
-  size=$(stat -c %s "$part")
-  expect_out "$size bytes received so far are kept in $part."
+  [ ! -e "$part" ] || fail "$fetch: a file was made under the name asked for"
+  size=$(stat -c %s "$part.part")
+  expect_out "$size bytes received so far are kept in $part.part."
   expect_out "The transfer did not complete: the port was lost."
   expect_out "select the port again, then start the transfer again."
   grep -qF "Retry count exceeded" "$work/out" && fail "$fetch: resent into the lost port"
-  python3 - "$work/out" "$size" <<'PY' || fail "$fetch: JSON record"
+  python3 - "$work/out" "$size" "$part.part" <<'PY' || fail "$fetch: JSON record"
 import json, sys
 record = json.loads(open(sys.argv[1]).read().splitlines()[-1])
 assert record["result"] == "port lost", record
 assert record["bytes"] == int(sys.argv[2]), record
+assert record["part"] == sys.argv[3], record
 PY
   # What had arrived is kept: the start of what the unit holds (a text
   # fetched back with CR LF line ends, as it was sent here).
   if [ "$size" -ge "$(stat -c %s "$whole")" ]; then
     fail "$fetch: $size bytes kept of $(stat -c %s "$whole")"
   fi
-  cmp -s -n "$size" "$part" "$whole" || fail "$fetch: the part kept is not the start of the file"
+  cmp -s -n "$size" "$part.part" "$whole" || fail "$fetch: the part kept is not the start of the file"
 done
 
 echo "PASS"

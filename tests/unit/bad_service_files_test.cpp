@@ -33,6 +33,7 @@ namespace orlant {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Listing;
 using test::ReadFile;
 using test::Sent;
 using test::WriteFile;
@@ -289,7 +290,8 @@ TEST_F(BadServiceFilesTest, AHugeBitmapTextConvertsAsAWhole) {
 
 // Places a fetch may be pointed at that cannot take a file: nothing starts,
 // nothing is sent, the line names the place and says what it is, a pipe is
-// not waited on, and what is there stays as it was.
+// not waited on, what is there stays as it was, and no file is left
+// behind.
 TEST_F(BadServiceFilesTest, FetchesRefuseWhatIsNoFileAndLeaveItAlone) {
     fs::create_directories(dir + "folder");
     WriteFile(dir + "folder/inside.txt", "kept");
@@ -299,17 +301,20 @@ TEST_F(BadServiceFilesTest, FetchesRefuseWhatIsNoFileAndLeaveItAlone) {
     fs::permissions(dir + "locked", fs::perms::owner_read);
     struct Case {
         std::string path;
-        std::string why;  // after "<line><path> cannot be created"
+        std::string line;  // empty: "<kind's line><path> cannot be created" + `why`
+        std::string why;
         bool rootWritesIt;
     };
     const Case cases[] = {
-        {dir + "folder", ": it is a folder, not a file.", false},
-        {dir + "link-to-folder", ": it is a folder, not a file.", false},
-        {dir + "pipe", ": it is a pipe (FIFO), not a file.", false},
-        {"/dev/null", ": it is a device, not a file.", false},
-        {dir + "no/such/folder/x.txt", ".", false},
-        {dir + "locked", ".", true},
+        {dir + "folder", dir + "folder is a folder.", "", false},
+        {dir + "link-to-folder", dir + "link-to-folder is a folder.", "", false},
+        {dir + "pipe", "", ": it is a pipe (FIFO), not a file.", false},
+        {"/dev/null", "", ": it is a device, not a file.", false},
+        {dir + "no/such/folder/x.txt", "The folder " + dir + "no/such/folder does not exist.", "",
+         false},
+        {dir + "locked", "No permission to write in " + dir + "locked.", "", true},
     };
+    const std::vector<std::string> before = Listing(dir);
     for (const FetchKind& kind : kFetches) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + ": " + c.path);
@@ -318,13 +323,17 @@ TEST_F(BadServiceFilesTest, FetchesRefuseWhatIsNoFileAndLeaveItAlone) {
             ReturnsWithoutWaiting(dir + "pipe", [&] { press(kind.button, c.path); });
             EXPECT_EQ(context().active, 0);
             EXPECT_TRUE(written().empty());
-            EXPECT_EQ(window.log, std::vector<std::string>{kind.line + c.path + " cannot be created" + c.why});
+            const std::string line =
+                c.line.empty() ? kind.line + c.path + " cannot be created" + c.why : c.line;
+            EXPECT_EQ(window.log, std::vector<std::string>{line});
         }
     }
     EXPECT_EQ(ReadFile(dir + "folder/inside.txt"), "kept");
     EXPECT_TRUE(fs::is_fifo(dir + "pipe"));
     EXPECT_TRUE(fs::is_symlink(dir + "link-to-folder"));
     EXPECT_EQ(ReadFile(dir + "locked"), "kept");
+    EXPECT_EQ(Listing(dir), before);
+    EXPECT_EQ(Listing(dir + "folder"), std::vector<std::string>{"inside.txt"});
 }
 
 // Names that need quoting are places like any other: the fetch writes

@@ -232,16 +232,19 @@ TEST_P(TransferCuts, EndAtOnceWithTheirReportAndThePortOpensAgain) {
     EXPECT_EQ(window.texts[c.button], c.caption);
     EXPECT_FALSE(window.stripShown);
     if (fetch) {
-        const std::string kept = test::ReadFile(path);
+        // What came is kept as a part; the file named stays as it was (here:
+        // not there).
+        const std::string kept = test::ReadFile(path + ".part");
         if (c.kept >= 0) {
             EXPECT_EQ(static_cast<long>(kept.size()), c.kept);
         }
         EXPECT_GT(kept.size(), 0u);
         EXPECT_EQ(kept, whole.substr(0, kept.size())) << "what was kept is not the file's start";
+        EXPECT_FALSE(std::ifstream(path).good());
         const std::string keptLine =
-            std::to_string(kept.size()) + " bytes received so far are kept in " + path + ".";
+            std::to_string(kept.size()) + " bytes received so far are kept in " + path + ".part.";
         EXPECT_TRUE(logHas(keptLine));
-        EXPECT_NE(box.find("The " + keptLine), std::string::npos) << box;
+        EXPECT_NE(box.find("lost.  " + keptLine + "  Check"), std::string::npos) << box;
     } else {
         EXPECT_EQ(box.find("kept"), std::string::npos) << box;
     }
@@ -378,7 +381,7 @@ protected:
     }
 };
 
-TEST_F(GoneOnWrite, AFetchEndsAtOnceKeepingWhatArrived) {
+TEST_F(GoneOnWrite, AFetchEndsAtOnceLeavingNoFileWhenNothingArrived) {
     const std::string path =
         ::testing::TempDir() + "gone_on_write_" + std::to_string(getpid()) + ".bin";
     window.fileAnswers = {path};
@@ -391,11 +394,16 @@ TEST_F(GoneOnWrite, AFetchEndsAtOnceKeepingWhatArrived) {
     EXPECT_EQ(c.active, 0);
     EXPECT_EQ(c.outcome, TransferOutcome::PortLost);
     EXPECT_TRUE(com1->closed());
-    EXPECT_EQ(test::ReadFile(path), "");  // frame 20 announced; the write of 21 failed
-    EXPECT_TRUE(logHas("0 bytes received so far are kept in " + path + "."));
+    // Frame 20 announced the size; the write of 21 failed: no byte came,
+    // so no file is made, not even an empty part.
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_FALSE(std::ifstream(path + ".part").good());
+    for (const std::string& line : window.log) EXPECT_EQ(line.find("kept"), std::string::npos) << line;
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_TRUE(StartsWith(window.boxes[0].text, kTransferLost));
-    std::remove(path.c_str());
+    EXPECT_EQ(window.boxes[0].text.find("kept"), std::string::npos) << window.boxes[0].text;
+    std::remove(path.c_str());  // should a file have been made after all
+    std::remove((path + ".part").c_str());
 }
 
 TEST_F(GoneOnWrite, AStreamEndsAsLostNotAsStalled) {

@@ -203,16 +203,20 @@ TEST_F(ServiceTransfersTest, FileFetchAsksByKindAndNameAndChecksTheAnnouncedSize
     EXPECT_EQ(ReadFile(dir + "p.bin"), "abcde");
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Transfer of program sucessfully completed."});
 
-    // Fewer bytes than announced is no success; the file is kept.
+    // Fewer bytes than announced is no success; what came is kept as a
+    // part.
     window.boxes.clear();
     press(ID_RECEIVE_SETTINGS, dir + "s.bin");
     EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_FILE_GET_BEGIN, "25"}}));
     unit(RS232_CMD_FILE_GET_BEGIN, "10");
     unit(RS232_CMD_FILE_GET_DATA, "abc");
     unit(RS232_CMD_FILE_GET_END);
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Settings transfer failure."});
-    EXPECT_TRUE(logHas("Received 3 bytes into " + dir + "s.bin; the unit announced 10."));
-    EXPECT_EQ(ReadFile(dir + "s.bin"), "abc");
+    const std::string kept = "3 bytes received so far are kept in " + dir + "s.bin.part.";
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Settings transfer failure.  " + kept});
+    EXPECT_TRUE(logHas("Received 3 bytes; the unit announced 10."));
+    EXPECT_TRUE(logHas(kept));
+    EXPECT_EQ(ReadFile(dir + "s.bin.part"), "abc");
+    EXPECT_FALSE(std::ifstream(dir + "s.bin").good());
     EXPECT_EQ(context().outcome, TransferOutcome::Failed);
 }
 
@@ -226,8 +230,8 @@ TEST_F(ServiceTransfersTest, CancelledOrEmptyProgramNameStartsNothing) {
 }
 
 // The running transfer's own button, reading "Stop Transfer", and "Send
-// NLEC" during any transfer: each ends it, keeps what was received, and
-// nothing the unit sends later is written or answered.
+// NLEC" during any transfer: each ends it, keeps what was received as a
+// part, and nothing the unit sends later is written or answered.
 TEST_F(ServiceTransfersTest, StopAndHaltEndTheTransferForGood) {
     struct Case {
         const char* name;
@@ -267,7 +271,8 @@ TEST_F(ServiceTransfersTest, StopAndHaltEndTheTransferForGood) {
         unit(nlec ? RS232_CMD_NLEC_GET_END : RS232_CMD_FILE_GET_END, "end");
         EXPECT_TRUE(sent().empty());
         EXPECT_TRUE(window.boxes.empty());
-        EXPECT_EQ(ReadFile(path), nlec ? "part\r\n" : "part");
+        EXPECT_EQ(ReadFile(path + ".part"), nlec ? "part\r\n" : "part");
+        EXPECT_FALSE(std::ifstream(path).good());
         EXPECT_FALSE(window.stripShown);
     }
 }
@@ -354,7 +359,7 @@ TEST_F(ServiceTransfersTest, FilesThatCannotBeOpenedStartNothingAndSaySo) {
     press(ID_SEND_SETTINGS, dir + "missing.bin");
     EXPECT_TRUE(logHas("The file " + dir + "missing.bin cannot be opened."));
     press(ID_RECEIVE_SETTINGS, dir + "no/such/dir/s.bin");
-    EXPECT_TRUE(logHas("The file " + dir + "no/such/dir/s.bin cannot be created."));
+    EXPECT_TRUE(logHas("The folder " + dir + "no/such/dir does not exist."));
     press(ID_NLEC_SEND_OR_HALT, dir);  // a directory
     EXPECT_TRUE(logHas("The NLEC file " + dir + " cannot be opened: it is a folder, not a file."));
     press(ID_SEND_SETTINGS, std::nullopt);  // cancelled

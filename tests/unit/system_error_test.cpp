@@ -34,7 +34,8 @@ TEST(PosixErrorTest, EachCodeHasItsKindTheSystemsWordsAndTheContext) {
         {ENOTDIR, ErrorKind::Invalid},
         {EISDIR, ErrorKind::Invalid},
         {ETIMEDOUT, ErrorKind::TimedOut},
-        {ENOSPC, ErrorKind::Other},
+        {ENOSPC, ErrorKind::Full},       // a full disk
+        {EDQUOT, ErrorKind::Full},       // the user's quota used up
         {EMFILE, ErrorKind::Other},
     };
     for (const Case& c : cases) {

@@ -108,8 +108,13 @@ TEST_F(TransfersEndToEnd, TheUnitsRefusalsEndInTheKindsFailure) {
     EXPECT_EQ(run(ID_NLEC_SEND_OR_HALT, dir + "s.bin"), TransferOutcome::Failed);
     EXPECT_TRUE(logHas("NLEC Transfer error."));
     readout->setPeerFaults({});
+    // The file fetched into is left as it was, and nothing else is made.
+    const std::string precious = RandomBytes(300, 5);
+    WriteFile(dir + "p.bin", precious);
     EXPECT_EQ(run(ID_RECEIVE_PROGRAM, dir + "p.bin", "NOSUCH"), TransferOutcome::Failed);
     EXPECT_EQ(lastBox(), "Program transfer failure.");
+    EXPECT_EQ(ReadFile(dir + "p.bin"), precious);
+    EXPECT_EQ(test::Listing(dir), (std::vector<std::string>{"p.bin", "s.bin"}));
 }
 
 TEST_F(TransfersEndToEnd, ASilentUnitEndsTheTransferAtTheRetryLimit) {
@@ -119,6 +124,7 @@ TEST_F(TransfersEndToEnd, ASilentUnitEndsTheTransferAtTheRetryLimit) {
     EXPECT_EQ(run(ID_RECEIVE_SETTINGS, dir + "s.bin"), TransferOutcome::RetryLimit);
     EXPECT_EQ(lastBox(), "Binary Test transfer failure. Retry count exceeded.");
     EXPECT_EQ(shell->transfers().context.retryCount, 6);
+    EXPECT_TRUE(test::Listing(dir).empty()) << "nothing came: no file is made";
 }
 
 // A unit that answers later than the reply timeout: every frame is resent

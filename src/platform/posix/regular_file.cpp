@@ -5,9 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace orlant {
+
+namespace {
+// The links followed before a chain counts as a loop, as the kernel counts
+// them (ELOOP after 40).
+constexpr int kLinkHops = 40;
+}  // namespace
 
 RegularFileOpen OpenRegularFile(const std::string& path, int flags, mode_t mode) {
     RegularFileOpen result;
@@ -40,6 +49,35 @@ RegularFileOpen OpenRegularFile(const std::string& path, int flags, mode_t mode)
     }
     result.fd = fd;
     return result;
+}
+
+std::optional<std::string> LinkTarget(const std::string& path) {
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    return n < 0 ? std::string() : std::string(target.data(), static_cast<size_t>(n));
+}
+
+std::string LinkedFile(const std::string& path) {
+    if (!LinkTarget(path)) return path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        std::string file = resolved;
+        std::free(resolved);
+        return file;
+    }
+    // A link that leads nowhere: the place it names, link by link, as far
+    // as there are links (the system's own limit on a chain of them).
+    std::string place = path;
+    for (int hop = 0; hop < kLinkHops; ++hop) {
+        const std::optional<std::string> target = LinkTarget(place);
+        if (!target) break;
+        if (target->empty()) return path;
+        const size_t slash = place.rfind('/');
+        const bool relative = (*target)[0] != '/' && slash != std::string::npos;
+        place = relative ? place.substr(0, slash + 1) + *target : *target;
+    }
+    return place;
 }
 
 std::FILE* OpenLogFile(const std::string& path, std::string& problem) {

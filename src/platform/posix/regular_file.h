@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace orlant {
@@ -24,6 +25,17 @@ struct RegularFileOpen {
 
 // `flags` as for open(2); with O_CREAT a missing file is made with `mode`.
 RegularFileOpen OpenRegularFile(const std::string& path, int flags, mode_t mode = 0);
+
+// Where a symbolic link at `path` leads, as the link says it (empty when it
+// cannot be read); nothing when `path` is no link.
+std::optional<std::string> LinkTarget(const std::string& path);
+
+// The file a rewrite of `path` replaces: `path` itself, or, where it is a
+// symbolic link, the file the link leads to, through every link, so the
+// link stays a link (a settings file or a fetched file kept with a
+// person's other files). A link that leads nowhere gives the place it
+// names, taken from the link's own folder when it names it relatively.
+std::string LinkedFile(const std::string& path);
 
 // Opens the --log-file for appending, or says in `problem` why not. Only a
 // regular file is taken: a FIFO or a device such as /dev/full is no place

@@ -32,15 +32,6 @@ SysError unusable(const std::string& path, const std::string& why) {
     return SysError(ErrorKind::Invalid, path + ": " + why);
 }
 
-// Where a symbolic link at `path` leads; nothing when `path` is no link.
-std::optional<std::string> linkTarget(const std::string& path) {
-    struct stat info{};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
-    std::vector<char> target(PATH_MAX + 1);
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
-    return n < 0 ? std::string() : std::string(target.data(), static_cast<size_t>(n));
-}
-
 // What opening the file found, as the callers expect it: a missing file is
 // NotFound with the system's text alone (a first start, nothing to report),
 // anything else names the file. A link that leads nowhere is no first
@@ -48,23 +39,12 @@ std::optional<std::string> linkTarget(const std::string& path) {
 // file put in its place would quietly end that.
 SysError openFailure(const std::string& path, int err) {
     if (err != ENOENT) return failureAt(path, err);
-    if (const std::optional<std::string> target = linkTarget(path)) {
+    if (const std::optional<std::string> target = LinkTarget(path)) {
         return unusable(path, "a symbolic link to " + *target +
                                   ", which does not exist; mend or remove the link, and the "
                                   "program starts a new settings file there");
     }
     return posixError(ENOENT);
-}
-
-// Where a rewrite goes: the file, or the file a symbolic link there leads
-// to (settings kept with a person's other dotfiles), so the link stays.
-std::string rewrittenPath(const std::string& path) {
-    if (!linkTarget(path)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
 }
 
 // Anything but a regular file in the settings file's place: a directory
@@ -157,7 +137,9 @@ SysError SettingsFile::load(IniDocument& document) const {
 }
 
 SysError SettingsFile::save(const IniDocument& document) const {
-    const std::string path = rewrittenPath(path_);
+    // Settings kept with a person's other dotfiles: the file a link leads
+    // to is replaced, the link stays.
+    const std::string path = LinkedFile(path_);
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return posixError(EINVAL);
     const std::string dir = path.substr(0, slash);

@@ -40,6 +40,8 @@ ErrorKind posixErrorKind(int err) {
         case ENAMETOOLONG:
         case ELOOP: return ErrorKind::Invalid;
         case ETIMEDOUT: return ErrorKind::TimedOut;
+        case ENOSPC:
+        case EDQUOT: return ErrorKind::Full;
         default: return ErrorKind::Other;
     }
 }

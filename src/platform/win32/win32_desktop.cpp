@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/win32/win32_error.h"
+#include "platform/win32/win32_output_file.h"
+
 namespace orlant {
 namespace {
 
@@ -44,6 +47,18 @@ std::string randomName() {
         for (int i = 0; i < 8; ++i, bits >>= 4) name += digits[bits & 0xF];
     }
     return name;
+}
+
+// The most of the file's own name the private name repeats, so that it
+// stays within a file name's 255 characters.
+constexpr size_t kNameKept = 200;
+
+// A final path as GetFinalPathNameByHandle gives it, as other programs
+// write it: without the long-path prefix (nor its form for a share).
+std::string withoutLongPrefix(const std::string& path) {
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
+    if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+    return path;
 }
 
 std::string systemNotepad() {
@@ -90,6 +105,69 @@ std::optional<TempFile> Win32Desktop::makeTempFile(const std::string& prefix) {
         return TempFile{path, file};
     }
     return std::nullopt;
+}
+
+std::string Win32Desktop::linkedFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return path;
+    }
+    // Opened without access, only to ask where it ends: the system follows
+    // every link on the way.
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileA(path.c_str(), 0, share, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return path;
+    // The size it needs, terminating NUL included, when it does not fit.
+    std::string resolved(MAX_PATH + 1, '\0');
+    DWORD length = 0;
+    for (int round = 0; round < 2; ++round) {
+        length = GetFinalPathNameByHandleA(handle, resolved.data(),
+                                           static_cast<DWORD>(resolved.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length < resolved.size()) break;
+        resolved.assign(length, '\0');
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= resolved.size()) return path;
+    resolved.resize(length);
+    return withoutLongPrefix(resolved);
+}
+
+SysError Win32Desktop::mayReplace(const std::string& file) {
+    // A move replaces no read-only file either, but only at the end.
+    const DWORD attributes = GetFileAttributesA(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+        return {};
+    }
+    return win32Error(ERROR_ACCESS_DENIED, file);
+}
+
+std::unique_ptr<OutputFile> Win32Desktop::makeFileBeside(const std::string& file, SysError& error) {
+    const size_t cut = file.find_last_of("/\\:");
+    const std::string dir = cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
+    const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string random = randomName();
+        if (random.empty()) {
+            error = win32Error(ERROR_GEN_FAILURE, ErrorKind::Other, file);
+            return nullptr;
+        }
+        const std::string path = dir + "." + name.substr(0, kNameKept) + "." + random;
+        HANDLE handle =
+            CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+            error = win32Error(code, file);
+            return nullptr;
+        }
+        error = {};
+        return std::make_unique<Win32OutputFile>(handle, path, file);
+    }
+    error = win32Error(ERROR_FILE_EXISTS, file);
+    return nullptr;
 }
 
 bool Win32Desktop::openInTextViewer(const std::string& path) {

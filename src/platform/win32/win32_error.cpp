@@ -58,6 +58,8 @@ ErrorKind win32ErrorKind(uint32_t code) {
         case ERROR_TIMEOUT:
         case ERROR_SEM_TIMEOUT:
         case WAIT_TIMEOUT: return ErrorKind::TimedOut;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ErrorKind::Full;
         default: return ErrorKind::Other;
     }
 }

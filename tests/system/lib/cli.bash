@@ -47,6 +47,20 @@ wait_for_link() {
   return 1
 }
 
+# fetched_so_far FILE: the bytes a running fetch into FILE has written so
+# far: it writes into a private file beside FILE (".NAME." and random
+# letters), which takes FILE's place only when the fetch is whole. 0 when
+# there is none.
+fetched_so_far() {
+  local dir base file
+  dir=$(dirname "$1")
+  base=$(basename "$1")
+  for file in "$dir/.$base."*; do
+    [ -f "$file" ] && { stat -c %s "$file"; return; }
+  done
+  echo 0
+}
+
 # start_cli ARGS...: runs the program in the background with no terminal,
 # output in $work/out and $work/err; its process id in $cli_pid.
 start_cli() {
