@@ -37,12 +37,20 @@ std::string shown(const std::string& path) {
     return path.substr(0, kLongest / 2) + "..." + path.substr(path.size() - (kLongest / 2 - 3));
 }
 
+// How to name the device for COM `com`, for the end of a sentence.
+std::string howToName(const std::string& com) {
+    return "--port " + com + "=PATH (for example --port " + com + "=/dev/ttyUSB0), or Com" + com +
+           "=PATH in the Devices section of the settings file";
+}
+
 std::string permissionAdvice(const std::string& path) {
     struct stat info{};
-    if (stat(path.c_str(), &info) != 0) return {};
+    if (stat(path.c_str(), &info) != 0) {
+        return "Ask your administrator for read and write access to " + shown(path) + ".";
+    }
     const std::string group = groupName(info.st_gid);
     if (group.empty() || info.st_gid == 0) {
-        return "Ask your administrator for read and write access to " + path + ".";
+        return "Ask your administrator for read and write access to " + shown(path) + ".";
     }
     return "Add your user to the group '" + group + "' that owns " + path +
            " (sudo usermod -aG " + group + " $USER), then log in again.";
@@ -113,7 +121,7 @@ OpenResult PosixPorts::open(int n) {
 
 std::string openAdvice(int n, const std::string& path, const SysError& error) {
     const std::string com = std::to_string(n);
-    const std::string name = "--port " + com + "=PATH (for example --port " + com + "=/dev/ttyUSB0)";
+    const std::string name = howToName(com);
     // The kind alone cannot tell a missing node from a node that is no
     // terminal; the back end's own code can.
     switch (static_cast<int>(error.native())) {

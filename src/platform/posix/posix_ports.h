@@ -49,8 +49,7 @@ private:
 
 // What the operator can do when `path` for COM `n` failed to open with
 // `error` (one of posixError()'s), naming the path (cut in the middle when
-// it is too long to read); empty only when a permission problem has no
-// device to ask about.
+// it is too long to read). Never empty: the port-open box shows it.
 std::string openAdvice(int n, const std::string& path, const SysError& error);
 
 }  // namespace orlant
