@@ -77,13 +77,48 @@ int openExclusive(const std::string& path) {
     return -1;
 }
 
+// COM `n` leads to the system console at `device` (reached through `path`):
+// why it is not opened, and what to do instead.
+OpenResult consoleRefused(int n, const std::string& path, const std::string& device,
+                          bool guessed) {
+    const std::string com = std::to_string(n);
+    std::string what = device == path ? shown(path) : shown(path) + " (" + shown(device) + ")";
+    what += " is this computer's system console";
+    OpenResult result;
+    if (guessed) {
+        result.error =
+            SysError(ErrorKind::Denied, "Com" + com + " has no device of its own, and " + what);
+        result.advice = "The system console is never opened as the unit's port. Plug in the "
+                        "adapter and name its device with " + howToName(com) + ".";
+        return result;
+    }
+    result.error = SysError(ErrorKind::Denied, what);
+    result.advice =
+        "The system console is never opened as the unit's port: locking it and setting its "
+        "line would disturb what runs there. Name the device of the unit's cable with " +
+        howToName(com) + ". If the unit really is on that port, first take the console off it "
+        "(remove console=" + device.substr(device.rfind("/dev/", 0) == 0 ? 5 : 0) +
+        " from the kernel's command line and restart).";
+    return result;
+}
+
 }  // namespace
+
+bool PosixPorts::guessed(int n) const {
+    return commandLine_.count(n) == 0 && settings_.count(n) == 0;
+}
+
+bool PosixPorts::isSystemConsole(int n) const {
+    const std::string path = devicePath(n);
+    std::string device;
+    return !path.empty() && IsSystemConsole(path, SystemConsoles(places_.sysfsRoot), device);
+}
 
 std::string PosixPorts::devicePath(int n) const {
     if (auto it = commandLine_.find(n); it != commandLine_.end()) return it->second;
     if (auto it = settings_.find(n); it != settings_.end()) return it->second;
     if (!settingsProblem_.empty()) return {};
-    return "/dev/ttyS" + std::to_string(n - 1);
+    return places_.builtinPrefix + std::to_string(n - 1);
 }
 
 std::string PosixPorts::describe(int n) const {
@@ -108,6 +143,9 @@ OpenResult PosixPorts::open(int n) {
         result.advice = "Mend the settings file, or name the device with --port " + com +
                         "=PATH (for example --port " + com + "=/dev/ttyUSB0).";
         return result;
+    }
+    if (std::string device; IsSystemConsole(path, SystemConsoles(places_.sysfsRoot), device)) {
+        return consoleRefused(n, path, device, guessed(n));
     }
     const int fd = openExclusive(path);
     if (fd < 0) {
