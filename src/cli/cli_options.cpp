@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/record.h"
 #include "common/command_line.h"
 #include "common/option_table.h"
 #include "platform/ids.h"
@@ -86,7 +87,9 @@ const Row kOptions[] = {
      [](CliOptions& o, const std::string&) { return flag(o.trace); }},
     {"--yes", nullptr, "answer yes to the confirmation questions",
      [](CliOptions& o, const std::string&) { return flag(o.yes); }},
-    {"--json", nullptr, "end with one line: a JSON record of the operation",
+    {"--json", nullptr,
+     "end with one line: a JSON record of the operation (its result: see JSON results "
+     "below)",
      [](CliOptions& o, const std::string&) { return flag(o.json); }},
     {"--quiet", nullptr, "print only errors and the final result",
      [](CliOptions& o, const std::string&) { return flag(o.quiet); }},
@@ -289,6 +292,18 @@ std::string CliUsage() {
             "  3    the port could not be opened\n"
             "  130  stopped by Ctrl-C (a transfer is stopped first; a file being\n"
             "       fetched keeps what had arrived)\n";
+    text += "\nJSON results (--json):\n";
+    constexpr size_t WORD_WIDTH = 17;
+    for (const ResultRow& row : Results()) {
+        std::string word = row.word;
+        word.resize(WORD_WIDTH, ' ');
+        std::string meaning = row.meaning;
+        for (size_t at = 0; (at = meaning.find('\n', at)) != std::string::npos;) {
+            meaning.insert(at + 1, std::string(2 + WORD_WIDTH, ' '));
+            at += 3 + WORD_WIDTH;
+        }
+        text += "  " + word + meaning + "\n";
+    }
     return text;
 }
 

@@ -13,27 +13,37 @@ namespace orlant::cli {
 
 namespace {
 
+// COM1 to COM4: the device each stands for and whether it opens now. A
+// device that is the system console is not tried.
 int listPorts(const CliOptions& options) {
     FrontEndServices services(options.portOptions);
+    SerialPorts& ports = services.ports();
+    Record record = RecordOf(options);
+    record.result = Result::Done;
+    record.ports.emplace();
     for (int n = 1; n <= 4; ++n) {
-        OpenResult result = services.ports().open(n);
-        std::string state = "opens";
-        if (result.device) {
+        PortRow row;
+        row.com = n;
+        row.device = ports.describe(n);
+        std::string state;
+        if (ports.isSystemConsole(n)) {
+            row.why = state = "the system console, not used";
+        } else if (OpenResult result = ports.open(n); result.device) {
             result.device->close();
+            row.opens = true;
+            state = "opens";
         } else {
-            state = "cannot be opened";
-            if (!result.error.text().empty()) state += ": " + result.error.text();
-            if (!result.advice.empty()) state += " (" + result.advice + ")";
+            row.why = result.error.text();
+            if (!result.advice.empty()) {
+                row.why += (row.why.empty() ? "(" : " (") + result.advice + ")";
+            }
+            state = "cannot be opened" + (row.why.empty() ? "" : ": " + row.why);
         }
-        std::printf("COM%d  %s  %s\n", n, services.ports().describe(n).c_str(), state.c_str());
+        std::printf("COM%d  %s  %s\n", n, row.device.c_str(), state.c_str());
+        record.ports->push_back(std::move(row));
     }
     std::fflush(stdout);
-    if (options.json) {
-        Record r;
-        r.command = "ports";
-        r.result = "done";
-        PrintRecord(r);
-    }
+    if (options.json) PrintRecord(record);
     return EXIT_DONE;
 }
 

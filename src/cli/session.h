@@ -16,23 +16,13 @@
 #include "cli/chosen_port_settings.h"
 #include "cli/cli_options.h"
 #include "cli/console_window.h"
+#include "cli/record.h"
 
 namespace orlant::cli {
 
-// What the final JSON line records.
-struct Record {
-    std::string command;
-    const char* image = nullptr;  // null: none
-    std::optional<std::string> program;  // get program: the name asked for
-    std::optional<std::string> file;     // a transfer's file
-    std::optional<int64_t> bytes;
-    uint32_t baud = 0;
-    double seconds = 0;
-    int32_t resends = 0;
-    const char* result = "failed";
-};
-
-void PrintRecord(const Record& r);
+// The record of `options`' command as far as the command line gives it:
+// the command, the image, program and file, the speed.
+Record RecordOf(const CliOptions& options);
 
 class Session {
 public:
@@ -81,6 +71,7 @@ private:
     Shell shell_;
     std::optional<bool> rawDone_;  // the raw operation ended: whether it went well
     uint64_t framesDelivered_ = 0;  // frames of the unit handed to the shell
+    bool portLost_ = false;         // the receive thread found the port gone
     std::optional<std::chrono::steady_clock::time_point> started_;
     bool needsYes_ = false;
     bool cancelled_ = false;

@@ -1,0 +1,86 @@
+// orlant-cli's own decisions, without a process: the JSON record that ends
+// a command. The commands as processes are in tests/system/cli.sh and
+// transfers_cli.sh.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/record.h"
+
+namespace orlant::cli {
+namespace {
+
+TEST(CliJson, TextIsValidUtf8JsonWhateverBytesAFileNameHolds) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"plain", "part7.prg", "\"part7.prg\""},
+        {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"controls", std::string("a\tb\nc\x01", 6), "\"a\\u0009b\\u000ac\\u0001\""},
+        {"DEL passes", "a\x7f", "\"a\x7f\""},
+        {"two-byte UTF-8 kept", "Gr\xc3\xbc\xc3\x9f", "\"Gr\xc3\xbc\xc3\x9f\""},
+        {"three-byte UTF-8 kept", "\xe2\x82\xac 5", "\"\xe2\x82\xac 5\""},
+        {"four-byte UTF-8 kept", "\xf0\x9f\x93\x88", "\"\xf0\x9f\x93\x88\""},
+        {"Latin-1 byte", "Gr\xfc\xdf.prg", "\"Gr\\u00fc\\u00df.prg\""},
+        {"stray continuation byte", "a\x80" "b", "\"a\\u0080b\""},
+        {"sequence cut short at the end", "a\xe2\x82", "\"a\\u00e2\\u0082\""},
+        {"sequence cut short by ASCII", "\xe2\x82x", "\"\\u00e2\\u0082x\""},
+        {"overlong slash", "\xc0\xaf", "\"\\u00c0\\u00af\""},
+        {"overlong three bytes", "\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},
+        {"surrogate", "\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},
+        {"above U+10FFFF", "\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},
+        {"no lead byte", "\xf8\xff", "\"\\u00f8\\u00ff\""},
+        {"last code point kept", "\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(JsonText(c.text), c.json) << c.what;
+}
+
+TEST(CliJson, ARecordCarriesItsResultWordAndThePortsAsAnArray) {
+    Record transfer;
+    transfer.command = "get program";
+    transfer.program = "DEMO";
+    transfer.file = "d\xe9mo.prg";
+    transfer.bytes = 42;
+    transfer.baud = 38400;
+    transfer.seconds = 1.5;
+    transfer.result = Result::PortLost;
+    EXPECT_EQ(RecordJson(transfer),
+              "{\"command\": \"get program\", \"image\": null, \"program\": \"DEMO\", \"file\": "
+              "\"d\\u00e9mo.prg\", \"bytes\": 42, \"baud\": 38400, \"seconds\": 1.500, "
+              "\"resends\": 0, \"result\": \"port lost\"}");
+
+    Record ports;
+    ports.command = "ports";
+    ports.result = Result::Done;
+    ports.ports = {{1, "/dev/ttyS0", false, "the system console, not used"},
+                   {2, "/dev/ttyUSB0", true, ""}};
+    EXPECT_EQ(RecordJson(ports),
+              "{\"command\": \"ports\", \"image\": null, \"program\": null, \"file\": null, "
+              "\"bytes\": null, \"baud\": null, \"seconds\": 0.000, \"resends\": 0, \"result\": "
+              "\"done\", \"ports\": [{\"com\": 1, \"device\": \"/dev/ttyS0\", \"opens\": false, "
+              "\"why\": \"the system console, not used\"}, {\"com\": 2, \"device\": "
+              "\"/dev/ttyUSB0\", \"opens\": true, \"why\": null}]}");
+}
+
+// --help lists every result word a record can carry, each once.
+TEST(CliJson, HelpListsEachResultOnce) {
+    const std::string usage = CliUsage();
+    const size_t section = usage.find("JSON results (--json):");
+    ASSERT_NE(section, std::string::npos);
+    for (const ResultRow& row : Results()) {
+        const std::string line = std::string("\n  ") + row.word + " ";
+        const size_t at = usage.find(line, section);
+        EXPECT_NE(at, std::string::npos) << row.word;
+        EXPECT_EQ(usage.find(line, at + 1), std::string::npos) << row.word;
+        EXPECT_STREQ(ResultWord(row.result), row.word);
+    }
+}
+
+}  // namespace
+}  // namespace orlant::cli
