@@ -273,6 +273,14 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
     return parsed;
 }
 
+int InterruptExitCode(Interrupt interrupt) {
+    switch (interrupt) {
+    case Interrupt::HangUp: return EXIT_HANGUP;
+    case Interrupt::Terminate: return EXIT_TERMINATED;
+    default: return EXIT_INTERRUPTED;
+    }
+}
+
 std::string CliUsage() {
     std::string text = std::string("Usage: ") + CliName + " [OPTION]... COMMAND [ARGS]\n" +
                        "Loads software into an Orlant readout over a serial cable.\n\nCommands:\n";
@@ -290,8 +298,13 @@ std::string CliUsage() {
             "       what had arrived), or the FILE could not be opened or created\n"
             "  2    the command line was wrong\n"
             "  3    the port could not be opened\n"
-            "  130  stopped by Ctrl-C (a transfer is stopped first; a file being\n"
-            "       fetched keeps what had arrived)\n";
+            "  129  stopped by a hang-up (SIGHUP: the terminal or SSH session went away)\n"
+            "  130  stopped by Ctrl-C (SIGINT)\n"
+            "  143  stopped by SIGTERM\n"
+            "       Each stop ends the operation as its Stop button would (a transfer is\n"
+            "       halted, a file being fetched keeps what had arrived), then prints\n"
+            "       its last lines and the --json record. A monitor ended by Ctrl-C\n"
+            "       exits 0.\n";
     text += "\nJSON results (--json):\n";
     constexpr size_t WORD_WIDTH = 17;
     for (const ResultRow& row : Results()) {

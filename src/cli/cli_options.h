@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "services/front_end_services.h"
 
 namespace orlant::cli {
@@ -69,6 +70,12 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_BAD_USAGE = 2;
 constexpr int EXIT_NO_PORT = 3;
-constexpr int EXIT_INTERRUPTED = 130;
+// Stopped from outside: 128 and the signal's number, as a shell reports it.
+constexpr int EXIT_HANGUP = 129;       // SIGHUP: the terminal went away
+constexpr int EXIT_INTERRUPTED = 130;  // SIGINT: Ctrl-C
+constexpr int EXIT_TERMINATED = 143;   // SIGTERM
+
+// The exit code of a command stopped by `interrupt` (not None).
+int InterruptExitCode(Interrupt interrupt);
 
 }  // namespace orlant::cli

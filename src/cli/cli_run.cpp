@@ -49,7 +49,7 @@ int listPorts(const CliOptions& options) {
 
 }  // namespace
 
-int RunCli(const CliOptions& options, const std::function<bool()>& interrupted) {
+int RunCli(const CliOptions& options, const std::function<Interrupt()>& interruption) {
     if (options.command == Command::Ports) return listPorts(options);
     if (options.command == Command::Download && options.noWait && options.baud != FRAME_BAUD &&
         !(options.bootloader && options.baud == DOWNLOAD_BAUD_FAST)) {
@@ -78,7 +78,7 @@ int RunCli(const CliOptions& options, const std::function<bool()>& interrupted) 
     }
     int code = EXIT_FAILED;
     {
-        Session session(options, interrupted);
+        Session session(options, interruption);
         code = session.run();
     }
     SetLogMirror(nullptr);

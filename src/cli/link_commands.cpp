@@ -67,7 +67,9 @@ int Session::monitor() {
         record_.result = Result::PortLost;
         return finish(EXIT_FAILED);
     }
-    // The time is up, or the operator pressed Ctrl-C: the way a monitor ends.
+    // The time is up, or the operator pressed Ctrl-C: the way a monitor
+    // ends. A hang-up or SIGTERM stops it as any other command.
+    if (end == RunEnd::Interrupted && interruption() != Interrupt::CtrlC) return stopped();
     record_.result = Result::Done;
     return finish(EXIT_DONE);
 }

@@ -89,6 +89,8 @@ int Session::erase() {
 
 int Session::awaitRawDone() {
     if (shell_.download().rawBusy == 0 && !rawDone_) {
+        // A question left unanswered because of the stop is no answer.
+        if (interruption() != Interrupt::None) return stopped();
         if (needsYes_) {
             window_.say("Add --yes to answer the question, or run the command on a terminal.",
                         true);
@@ -96,7 +98,7 @@ int Session::awaitRawDone() {
             return finish(EXIT_BAD_USAGE);
         }
         record_.result = cancelled_ ? Result::Cancelled : Result::NotStarted;
-        return finish(interruptedNow() ? EXIT_INTERRUPTED : EXIT_FAILED);
+        return finish(EXIT_FAILED);
     }
     // The core bounds every raw operation itself (the stall limit, the
     // erase's answer limit); this bound only guards against a lost end.

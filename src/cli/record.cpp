@@ -89,7 +89,7 @@ const std::vector<ResultRow>& Results() {
         {Result::TimedOut, "timed out",
          "the unit did not signal (CTS) in time, or the operation\n"
          "did not end"},
-        {Result::Stopped, "stopped", "Ctrl-C or SIGTERM stopped it"},
+        {Result::Stopped, "stopped", "Ctrl-C, a hang-up (SIGHUP) or SIGTERM stopped it"},
     };
     return rows;
 }

@@ -49,11 +49,12 @@ Record RecordOf(const CliOptions& options) {
     return record;
 }
 
-Session::Session(const CliOptions& options, const std::function<bool()>& interrupted)
+Session::Session(const CliOptions& options, const std::function<Interrupt()>& interruption)
     : options_(options),
-      interrupted_(interrupted),
+      interruption_(interruption),
       services_(options.portOptions),
-      window_(ConsoleStyle{options.quiet, StderrIsTerminal()}, interrupted),
+      window_(ConsoleStyle{options.quiet, StderrIsTerminal()},
+              [this] { return this->interruption() != Interrupt::None; }),
       chosen_(services_.settings(), static_cast<uint32_t>(options.com.value_or(0))),
       shell_(Services{window_, services_.clock(), services_.desktop(), services_.ports(),
                       options.com ? static_cast<SettingsStore&>(chosen_)
@@ -117,12 +118,12 @@ int Session::awaitUnit(const std::function<bool()>& done, seconds limit, const s
     return finish(EXIT_FAILED);
 }
 
-// Ctrl-C: whatever raw operation runs is stopped as the shell's teardown
-// stops it, but with the loop still running, so its last log lines and its
-// end are shown; the teardown then closes the port. A running transfer is
-// stopped as its "Stop Transfer" button stops it: its file is closed (a
-// bitmap's work file removed), what was fetched so far kept, and the halt
-// logged.
+// Ctrl-C, a hang-up or SIGTERM: whatever raw operation runs is stopped as
+// the shell's teardown stops it, but with the loop still running, so its
+// last log lines and its end are shown; the teardown then closes the port.
+// A running transfer is stopped as its "Stop Transfer" button stops it: its
+// file is closed (a bitmap's work file removed), what was fetched so far
+// kept, and the halt logged.
 int Session::stopped() {
     if (shell_.download().rawBusy != 0) {
         shell_.stopRawOperation();
@@ -131,7 +132,7 @@ int Session::stopped() {
     if (shell_.transfers().context.active != 0) shell_.service().stopTransfer();
     window_.say("Stopped.", true);
     record_.result = Result::Stopped;
-    return finish(EXIT_INTERRUPTED);
+    return finish(InterruptExitCode(interruption()));
 }
 
 int Session::finish(int code) {

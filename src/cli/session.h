@@ -17,6 +17,7 @@
 #include "cli/cli_options.h"
 #include "cli/console_window.h"
 #include "cli/record.h"
+#include "platform/console.h"
 
 namespace orlant::cli {
 
@@ -26,7 +27,7 @@ Record RecordOf(const CliOptions& options);
 
 class Session {
 public:
-    Session(const CliOptions& options, const std::function<bool()>& interrupted);
+    Session(const CliOptions& options, const std::function<Interrupt()>& interruption);
     ~Session();
 
     // Returns the program's exit code.
@@ -57,14 +58,15 @@ private:
     // within `limit`), -1 when it came.
     int awaitUnit(const std::function<bool()>& done, std::chrono::seconds limit,
                   const std::string& didNot, const std::string& advice);
-    // Ctrl-C during a command that ends in failure when stopped.
+    // Ctrl-C, a hang-up or SIGTERM during a command: what runs is stopped,
+    // and the program exits with the stop's own code.
     int stopped();
     int finish(int code);
-    bool interruptedNow() const { return interrupted_ && interrupted_(); }
+    Interrupt interruption() const { return interruption_ ? interruption_() : Interrupt::None; }
     BoxAnswer answer(const std::string& text, BoxButtons buttons);
 
     const CliOptions& options_;
-    std::function<bool()> interrupted_;
+    std::function<Interrupt()> interruption_;
     FrontEndServices services_;
     ConsoleWindow window_;
     ChosenPortSettings chosen_;
