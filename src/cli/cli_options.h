@@ -42,7 +42,8 @@ struct CliOptions {
     bool quiet = false;                  // only errors and the final result
     Command command = Command::None;
     bool bootloader = false;  // download: the bootloader image, else the software
-    uint32_t baud = 115200;   // download: the speed the unit was set to
+    uint32_t baud = 115200;   // download: the speed the unit was set to (--no-wait
+                              // with the software image: 38400 unless given)
     bool baudGiven = false;   // --baud was given (it belongs to download)
     bool noWait = false;      // download, erase: do not wait for CTS
     std::optional<int> seconds;  // monitor: how long to listen; until Ctrl-C when empty
@@ -59,6 +60,15 @@ struct ParsedCli {
 
 // `args` excludes the program name.
 ParsedCli ParseCli(const std::vector<std::string>& args);
+
+// The COM number the command uses in place of the one the window program
+// remembered: --com N, else the N of --port N=PATH when that is given once
+// (a technician who names one device means that device); none otherwise.
+std::optional<int> ChosenCom(const CliOptions& options);
+// download presses "Load bootloader" (with --no-wait at 115200), which asks
+// first, as the erase does.
+bool PressesLoadBootloader(const CliOptions& options);
+bool AsksFirst(const CliOptions& options);
 std::string CliUsage();
 std::string CliVersionText();  // "orlant-cli 1.1.0"
 

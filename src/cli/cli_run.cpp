@@ -7,7 +7,6 @@
 #include "cli/session.h"
 #include "model/event_log.h"
 #include "platform/console.h"
-#include "platform/timing.h"
 
 namespace orlant::cli {
 
@@ -51,19 +50,15 @@ int listPorts(const CliOptions& options) {
 
 int RunCli(const CliOptions& options, const std::function<Interrupt()>& interruption) {
     if (options.command == Command::Ports) return listPorts(options);
-    if (options.command == Command::Download && options.noWait && options.baud != FRAME_BAUD &&
-        !(options.bootloader && options.baud == DOWNLOAD_BAUD_FAST)) {
-        std::fprintf(stderr,
-                     "%s: with --no-wait the image goes at 38400, or the bootloader at 115200: the "
-                     "guide's 115 200 and 57 600 buttons wait for the unit's CTS.\n",
-                     CliName);
-        return EXIT_BAD_USAGE;
-    }
     // The confirmation is checked before any port is touched.
-    if (options.command == Command::Erase && !options.yes && !StdinIsTerminal()) {
-        std::fprintf(stderr,
-                     "%s: erase asks for confirmation: add --yes, or run it on a terminal.\n",
-                     CliName);
+    if (AsksFirst(options) && !options.yes && !StdinIsTerminal()) {
+        std::fprintf(stderr, "%s: %s asks for confirmation: add --yes, or run it on a terminal.\n",
+                     CliName, options.command == Command::Erase ? "erase" : "download bootloader");
+        if (options.json) {
+            Record record = RecordOf(options);
+            record.result = Result::NotConfirmed;
+            PrintRecord(record);
+        }
         return EXIT_BAD_USAGE;
     }
     std::FILE* logFile = nullptr;

@@ -21,7 +21,7 @@ constexpr seconds UNIT_FINISH_WAIT{60};
 }  // namespace
 
 int Session::download() {
-    const bool bootloaderCommand = options_.noWait && options_.baud == DOWNLOAD_BAUD_FAST;
+    const bool bootloaderCommand = PressesLoadBootloader(options_);
     if (!bootloaderCommand) {
         // Steps 1 to 3 of the guide: the cable, the unit, the image.
         for (int id : {ID_NEXT, ID_NEXT, options_.bootloader ? ID_BACK : ID_NEXT}) {

@@ -55,10 +55,10 @@ Session::Session(const CliOptions& options, const std::function<Interrupt()>& in
       services_(options.portOptions),
       window_(ConsoleStyle{options.quiet, StderrIsTerminal()},
               [this] { return this->interruption() != Interrupt::None; }),
-      chosen_(services_.settings(), static_cast<uint32_t>(options.com.value_or(0))),
+      chosen_(services_.settings(), static_cast<uint32_t>(ChosenCom(options).value_or(0))),
       shell_(Services{window_, services_.clock(), services_.desktop(), services_.ports(),
-                      options.com ? static_cast<SettingsStore&>(chosen_)
-                                  : static_cast<SettingsStore&>(services_.settings()),
+                      ChosenCom(options) ? static_cast<SettingsStore&>(chosen_)
+                                         : static_cast<SettingsStore&>(services_.settings()),
                       services_.resources()}) {
     window_.attach(&shell_);
     window_.setAnswerer(

@@ -1,6 +1,7 @@
-// orlant-cli's own decisions, without a process: the JSON record that ends
-// a command. The commands as processes are in tests/system/cli.sh and
-// transfers_cli.sh.
+// orlant-cli's own decisions, without a process: which COM port a command
+// line means, which commands ask first, the speed of a download without the
+// unit's CTS, and the JSON record that ends a command. The commands as
+// processes are in tests/system/cli.sh, transfers_cli.sh and signals_cli.sh.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -12,6 +13,72 @@
 
 namespace orlant::cli {
 namespace {
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args) text += a + " ";
+    return text;
+}
+
+TEST(CliPortChoice, OnePortNamedIsThePortUsedUnlessComSaysOtherwise) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<int> com;  // none: the port the window program remembered
+    };
+    const Case cases[] = {
+        {{"code19"}, std::nullopt},
+        {{"--port", "1=/dev/ttyUSB0", "code19"}, 1},
+        {{"--port", "3=/dev/ttyUSB0", "monitor"}, 3},
+        {{"--com", "2", "--port", "1=/dev/ttyUSB0", "code19"}, 2},
+        {{"--com", "4", "code19"}, 4},
+        // Two devices named: which one is meant is the remembered port's
+        // business, as before.
+        {{"--port", "1=/dev/ttyUSB0", "--port", "2=/dev/ttyUSB1", "code19"}, std::nullopt},
+        // The same port named twice is one device.
+        {{"--port", "2=/dev/ttyUSB0", "--port", "2=/dev/ttyUSB1", "code19"}, 2},
+    };
+    for (const Case& c : cases) {
+        const ParsedCli parsed = ParseCli(c.args);
+        ASSERT_TRUE(parsed.ok()) << joined(c.args) << parsed.error;
+        EXPECT_EQ(ChosenCom(parsed.options), c.com) << joined(c.args);
+    }
+}
+
+TEST(CliDownload, WithoutCtsTheSoftwareGoesAt38400AndTheBootloaderAsksFirst) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string errorHas;  // empty: the line is taken
+        uint32_t baud;
+        bool asksFirst;
+    };
+    const Case cases[] = {
+        {{"download", "software", "--no-wait"}, "", 38400, false},
+        {{"download", "software", "--no-wait", "--baud", "38400"}, "", 38400, false},
+        {{"download", "software", "--no-wait", "--baud", "57600"}, "with --no-wait", 0, false},
+        {{"download", "software", "--no-wait", "--baud", "115200"}, "with --no-wait", 0, false},
+        {{"download", "software"}, "", 115200, false},
+        {{"download", "software", "--baud", "57600"}, "", 57600, false},
+        {{"download", "bootloader", "--no-wait"}, "", 115200, true},
+        {{"download", "bootloader", "--no-wait", "--baud", "38400"}, "", 38400, false},
+        {{"download", "bootloader"}, "", 115200, false},
+        {{"erase"}, "", 115200, true},
+        {{"erase", "--no-wait"}, "", 115200, true},
+        {{"code19"}, "", 115200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        const ParsedCli parsed = ParseCli(c.args);
+        if (!c.errorHas.empty()) {
+            EXPECT_NE(parsed.error.find(c.errorHas), std::string::npos) << parsed.error;
+            continue;
+        }
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        if (parsed.options.command == Command::Download) {
+            EXPECT_EQ(parsed.options.baud, c.baud);
+        }
+        EXPECT_EQ(AsksFirst(parsed.options), c.asksFirst);
+    }
+}
 
 TEST(CliJson, TextIsValidUtf8JsonWhateverBytesAFileNameHolds) {
     struct Case {
