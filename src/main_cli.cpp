@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
                     orlant::linkedImagesOrigin());
         return EXIT_DONE;
     }
-    // Ctrl-C asks for a clean stop: the event loop sees it within a tick.
+    // Ctrl-C, a hang-up and SIGTERM ask for a clean stop: the event loop
+    // sees it within a tick.
     orlant::WatchInterrupts();
     return RunCli(options, [] { return orlant::InterruptRequested(); });
 }

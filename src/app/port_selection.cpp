@@ -81,10 +81,12 @@ void OpenSelectedPort(const PortContext& context, int n) {
     LogMessage(context.log, result.error, "Unable to open com port.");
     if (!result.advice.empty()) AppendLogLine(context.log, result.advice);
     window.beep();
-    window.messageBox(
-        "Unable to open the selected com port.  Another device may be using the port.  Select "
-        "another port.",
-        WindowTitle, BoxButtons::Ok, BoxIcon::None, true);
+    // The box gives the platform's advice for this cause (another program
+    // holds the port, a group to join, an adapter to plug in, a device to
+    // name), the same words the log and orlant-cli show.
+    window.messageBox("Unable to open the selected com port.  " +
+                          (result.advice.empty() ? std::string("Select another port.") : result.advice),
+                      WindowTitle, BoxButtons::Ok, BoxIcon::None, true);
 }
 
 bool DropLostPort(const PortContext& context, const SerialDevice* lost) {

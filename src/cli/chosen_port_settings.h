@@ -1,4 +1,5 @@
-// The settings file with --com N laid over it: the shell reads N as the
+// The settings file with the port the command line chose laid over it
+// (--com N, or the N of the one --port N=PATH): the shell reads N as the
 // remembered port, and the file itself is left as it is.
 #pragma once
 

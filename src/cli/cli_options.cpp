@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/record.h"
 #include "common/command_line.h"
 #include "common/option_table.h"
 #include "platform/ids.h"
+#include "platform/timing.h"
 #include "transfers/service_transfers.h"
 
 namespace orlant::cli {
@@ -34,7 +36,9 @@ const Row kOptions[] = {
          }
          return std::string();
      }},
-    {"--com", "N", "use COM port N (default: the one remembered by the window program, else 1)",
+    {"--com", "N",
+     "use COM port N (default: the N of --port N=PATH when that is given once, else the port "
+     "remembered by the window program, else 1)",
      [](CliOptions& o, const std::string& v) {
          int n = 0;
          auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -86,11 +90,15 @@ const Row kOptions[] = {
      [](CliOptions& o, const std::string&) { return flag(o.trace); }},
     {"--yes", nullptr, "answer yes to the confirmation questions",
      [](CliOptions& o, const std::string&) { return flag(o.yes); }},
-    {"--json", nullptr, "end with one line: a JSON record of the operation",
+    {"--json", nullptr,
+     "end with one line: a JSON record of the operation (its result: see JSON results "
+     "below)",
      [](CliOptions& o, const std::string&) { return flag(o.json); }},
     {"--quiet", nullptr, "print only errors and the final result",
      [](CliOptions& o, const std::string&) { return flag(o.quiet); }},
-    {"--baud", "SPEED", "download: the speed picked on the unit, 115200, 57600 or 38400",
+    {"--baud", "SPEED",
+     "download: the speed picked on the unit, 115200, 57600 or 38400 (default: 115200; "
+     "with --no-wait the software image goes at 38400)",
      [](CliOptions& o, const std::string& v) {
          if (v != "115200" && v != "57600" && v != "38400") {
              return std::string("--baud takes 115200, 57600 or 38400");
@@ -100,7 +108,8 @@ const Row kOptions[] = {
          return std::string();
      }},
     {"--no-wait", nullptr,
-     "do not wait for the unit's CTS signals (for lines without modem lines)",
+     "do not wait for the unit's CTS signals (for lines without modem lines): the software "
+     "image is streamed at 38400, the bootloader at 115200",
      [](CliOptions& o, const std::string&) { return flag(o.noWait); }},
     {"--seconds", "N", "monitor: stop after N seconds (default: at Ctrl-C)",
      [](CliOptions& o, const std::string& v) {
@@ -254,6 +263,12 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
     if (!parsed.ok()) return parsed;
     const bool baudGiven = o.baudGiven;
     if (o.help || o.version) return parsed;
+    // Without the unit's CTS the guide's 115 200 and 57 600 buttons cannot
+    // be used: the image is streamed at 38 400, the bootloader loaded at
+    // 115 200.
+    if (o.command == Command::Download && o.noWait && !baudGiven && !o.bootloader) {
+        o.baud = FRAME_BAUD;
+    }
     if (o.command == Command::None) {
         parsed.error = "no command given";
     } else if (o.command == Command::Download && words < 2) {
@@ -266,8 +281,36 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
         parsed.error = "--no-wait belongs to download and erase";
     } else if (o.seconds && o.command != Command::Monitor) {
         parsed.error = "--seconds belongs to monitor";
+    } else if (o.command == Command::Download && o.noWait && o.baud != FRAME_BAUD &&
+               !PressesLoadBootloader(o)) {
+        parsed.error =
+            "with --no-wait the image goes at 38400, or the bootloader at 115200: the guide's "
+            "115 200 and 57 600 buttons wait for the unit's CTS";
     }
     return parsed;
+}
+
+std::optional<int> ChosenCom(const CliOptions& options) {
+    if (options.com) return options.com;
+    if (options.portOptions.ports.size() == 1) return options.portOptions.ports.begin()->first;
+    return std::nullopt;
+}
+
+bool PressesLoadBootloader(const CliOptions& options) {
+    return options.command == Command::Download && options.bootloader && options.noWait &&
+           options.baud == DOWNLOAD_BAUD_FAST;
+}
+
+bool AsksFirst(const CliOptions& options) {
+    return options.command == Command::Erase || PressesLoadBootloader(options);
+}
+
+int InterruptExitCode(Interrupt interrupt) {
+    switch (interrupt) {
+    case Interrupt::HangUp: return EXIT_HANGUP;
+    case Interrupt::Terminate: return EXIT_TERMINATED;
+    default: return EXIT_INTERRUPTED;
+    }
 }
 
 std::string CliUsage() {
@@ -285,10 +328,28 @@ std::string CliUsage() {
             "       the unit refused it, the sums differed, the unit stopped answering\n"
             "       (six resends), the port went away (a fetch keeps what had arrived\n"
             "       as FILE.part), or the FILE could not be opened or created\n"
-            "  2    the command line was wrong\n"
+            "  2    the command line was wrong, or the command asks first and there was\n"
+            "       no --yes and no terminal\n"
             "  3    the port could not be opened\n"
-            "  130  stopped by Ctrl-C (a transfer is stopped first; a fetch keeps\n"
-            "       what had arrived as FILE.part)\n";
+            "  129  stopped by a hang-up (SIGHUP: the terminal or SSH session went away)\n"
+            "  130  stopped by Ctrl-C (SIGINT)\n"
+            "  143  stopped by SIGTERM\n"
+            "       Each stop ends the operation as its Stop button would (a transfer is\n"
+            "       halted, a fetch keeps what had arrived as FILE.part), then prints\n"
+            "       its last lines and the --json record. A monitor ended by Ctrl-C\n"
+            "       exits 0.\n";
+    text += "\nJSON results (--json):\n";
+    constexpr size_t WORD_WIDTH = 17;
+    for (const ResultRow& row : Results()) {
+        std::string word = row.word;
+        word.resize(WORD_WIDTH, ' ');
+        std::string meaning = row.meaning;
+        for (size_t at = 0; (at = meaning.find('\n', at)) != std::string::npos;) {
+            meaning.insert(at + 1, std::string(2 + WORD_WIDTH, ' '));
+            at += 3 + WORD_WIDTH;
+        }
+        text += "  " + word + meaning + "\n";
+    }
     return text;
 }
 

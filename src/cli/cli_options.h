@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "services/front_end_services.h"
 
 namespace orlant::cli {
@@ -41,7 +42,8 @@ struct CliOptions {
     bool quiet = false;                  // only errors and the final result
     Command command = Command::None;
     bool bootloader = false;  // download: the bootloader image, else the software
-    uint32_t baud = 115200;   // download: the speed the unit was set to
+    uint32_t baud = 115200;   // download: the speed the unit was set to (--no-wait
+                              // with the software image: 38400 unless given)
     bool baudGiven = false;   // --baud was given (it belongs to download)
     bool noWait = false;      // download, erase: do not wait for CTS
     std::optional<int> seconds;  // monitor: how long to listen; until Ctrl-C when empty
@@ -58,6 +60,15 @@ struct ParsedCli {
 
 // `args` excludes the program name.
 ParsedCli ParseCli(const std::vector<std::string>& args);
+
+// The COM number the command uses in place of the one the window program
+// remembered: --com N, else the N of --port N=PATH when that is given once
+// (a technician who names one device means that device); none otherwise.
+std::optional<int> ChosenCom(const CliOptions& options);
+// download presses "Load bootloader" (with --no-wait at 115200), which asks
+// first, as the erase does.
+bool PressesLoadBootloader(const CliOptions& options);
+bool AsksFirst(const CliOptions& options);
 std::string CliUsage();
 std::string CliVersionText();  // "orlant-cli 1.1.0"
 
@@ -69,6 +80,12 @@ constexpr int EXIT_DONE = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_BAD_USAGE = 2;
 constexpr int EXIT_NO_PORT = 3;
-constexpr int EXIT_INTERRUPTED = 130;
+// Stopped from outside: 128 and the signal's number, as a shell reports it.
+constexpr int EXIT_HANGUP = 129;       // SIGHUP: the terminal went away
+constexpr int EXIT_INTERRUPTED = 130;  // SIGINT: Ctrl-C
+constexpr int EXIT_TERMINATED = 143;   // SIGTERM
+
+// The exit code of a command stopped by `interrupt` (not None).
+int InterruptExitCode(Interrupt interrupt);
 
 }  // namespace orlant::cli

@@ -7,53 +7,58 @@
 #include "cli/session.h"
 #include "model/event_log.h"
 #include "platform/console.h"
-#include "platform/timing.h"
 
 namespace orlant::cli {
 
 namespace {
 
+// COM1 to COM4: the device each stands for and whether it opens now. A
+// device that is the system console is not tried.
 int listPorts(const CliOptions& options) {
     FrontEndServices services(options.portOptions);
+    SerialPorts& ports = services.ports();
+    Record record = RecordOf(options);
+    record.result = Result::Done;
+    record.ports.emplace();
     for (int n = 1; n <= 4; ++n) {
-        OpenResult result = services.ports().open(n);
-        std::string state = "opens";
-        if (result.device) {
+        PortRow row;
+        row.com = n;
+        row.device = ports.describe(n);
+        std::string state;
+        if (ports.isSystemConsole(n)) {
+            row.why = state = "the system console, not used";
+        } else if (OpenResult result = ports.open(n); result.device) {
             result.device->close();
+            row.opens = true;
+            state = "opens";
         } else {
-            state = "cannot be opened";
-            if (!result.error.text().empty()) state += ": " + result.error.text();
-            if (!result.advice.empty()) state += " (" + result.advice + ")";
+            row.why = result.error.text();
+            if (!result.advice.empty()) {
+                row.why += (row.why.empty() ? "(" : " (") + result.advice + ")";
+            }
+            state = "cannot be opened" + (row.why.empty() ? "" : ": " + row.why);
         }
-        std::printf("COM%d  %s  %s\n", n, services.ports().describe(n).c_str(), state.c_str());
+        std::printf("COM%d  %s  %s\n", n, row.device.c_str(), state.c_str());
+        record.ports->push_back(std::move(row));
     }
     std::fflush(stdout);
-    if (options.json) {
-        Record r;
-        r.command = "ports";
-        r.result = "done";
-        PrintRecord(r);
-    }
+    if (options.json) PrintRecord(record);
     return EXIT_DONE;
 }
 
 }  // namespace
 
-int RunCli(const CliOptions& options, const std::function<bool()>& interrupted) {
+int RunCli(const CliOptions& options, const std::function<Interrupt()>& interruption) {
     if (options.command == Command::Ports) return listPorts(options);
-    if (options.command == Command::Download && options.noWait && options.baud != FRAME_BAUD &&
-        !(options.bootloader && options.baud == DOWNLOAD_BAUD_FAST)) {
-        std::fprintf(stderr,
-                     "%s: with --no-wait the image goes at 38400, or the bootloader at 115200: the "
-                     "guide's 115 200 and 57 600 buttons wait for the unit's CTS.\n",
-                     CliName);
-        return EXIT_BAD_USAGE;
-    }
     // The confirmation is checked before any port is touched.
-    if (options.command == Command::Erase && !options.yes && !StdinIsTerminal()) {
-        std::fprintf(stderr,
-                     "%s: erase asks for confirmation: add --yes, or run it on a terminal.\n",
-                     CliName);
+    if (AsksFirst(options) && !options.yes && !StdinIsTerminal()) {
+        std::fprintf(stderr, "%s: %s asks for confirmation: add --yes, or run it on a terminal.\n",
+                     CliName, options.command == Command::Erase ? "erase" : "download bootloader");
+        if (options.json) {
+            Record record = RecordOf(options);
+            record.result = Result::NotConfirmed;
+            PrintRecord(record);
+        }
         return EXIT_BAD_USAGE;
     }
     std::FILE* logFile = nullptr;
@@ -68,7 +73,7 @@ int RunCli(const CliOptions& options, const std::function<bool()>& interrupted) 
     }
     int code = EXIT_FAILED;
     {
-        Session session(options, interrupted);
+        Session session(options, interruption);
         code = session.run();
     }
     SetLogMirror(nullptr);

@@ -9,8 +9,9 @@
 
 namespace orlant::cli {
 
-// Returns the program's exit code. `interrupted` says whether the operator
-// pressed Ctrl-C; it is looked at from the event loop.
-int RunCli(const CliOptions& options, const std::function<bool()>& interrupted);
+// Returns the program's exit code. `interruption` says whether, and how,
+// the program was asked to end (Ctrl-C, a hang-up, SIGTERM); it is looked
+// at from the event loop.
+int RunCli(const CliOptions& options, const std::function<Interrupt()>& interruption);
 
 }  // namespace orlant::cli

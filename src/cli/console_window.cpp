@@ -160,14 +160,32 @@ void ConsoleWindow::setStatus(const std::string& text) {
     drawBar(std::to_string(stripPos_) + "/" + std::to_string(stripUpper_) + "  " + status);
 }
 
+std::string ConsoleWindow::unseenPart(const std::string& text) const {
+    if (std::find(log_.begin(), log_.end(), text) != log_.end()) return {};
+    // Only the lines just logged can be the box's own.
+    constexpr size_t RECENT = 4;
+    for (size_t i = log_.size(); i > 0 && i + RECENT > log_.size(); --i) {
+        const std::string& line = log_[i - 1];
+        if (line.empty() || line.size() + 1 >= text.size()) continue;
+        const size_t at = text.size() - line.size();
+        if (text[at - 1] != ' ' || text.compare(at, line.size(), line) != 0) continue;
+        const size_t end = text.find_last_not_of(' ', at - 1);
+        return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    }
+    return text;
+}
+
 BoxAnswer ConsoleWindow::messageBox(const std::string& text, const std::string&,
                                     BoxButtons buttons, BoxIcon, bool) {
     // The log often says the same in its own words first; a box that only
-    // repeats a line is not said twice.
+    // repeats a line is not said twice, and one that ends with the line just
+    // logged (the port-open box with its advice) says only what it adds.
+    // With --quiet no log line was shown: the box is said whole.
     lastBox_ = text;
     const bool logged = std::find(log_.begin(), log_.end(), text) != log_.end();
     if (buttons == BoxButtons::Ok) {
-        if (!logged) say(text, style_.quiet);
+        const std::string unseen = style_.quiet ? (logged ? "" : text) : unseenPart(text);
+        if (!unseen.empty()) say(unseen, style_.quiet);
         return BoxAnswer::Ok;
     }
     if (answerer_) return answerer_(text, buttons);

@@ -118,6 +118,10 @@ private:
     // One line on standard error in place of the last.
     void drawLine(const std::string& line);
     void deliver(const PostedMessage& message);
+    // What of a box's `text` the printed log does not show yet: empty when
+    // it is a line of the log, the sentences before its end when that end
+    // is a line just logged, else all of it.
+    std::string unseenPart(const std::string& text) const;
 
     ConsoleStyle style_;
     std::function<bool()> interrupted_;

@@ -42,7 +42,7 @@ int Session::code19() {
                                    RunEnd::Interrupted) {
         return stopped();
     }
-    record_.result = "done";
+    record_.result = Result::Done;
     return finish(EXIT_DONE);
 }
 
@@ -64,11 +64,13 @@ int Session::monitor() {
     }
     if (end == RunEnd::Done) {
         window_.say("The port is gone; the monitor ends.", true);
-        record_.result = "port lost";
+        record_.result = Result::PortLost;
         return finish(EXIT_FAILED);
     }
-    // The time is up, or the operator pressed Ctrl-C: the way a monitor ends.
-    record_.result = "done";
+    // The time is up, or the operator pressed Ctrl-C: the way a monitor
+    // ends. A hang-up or SIGTERM stops it as any other command.
+    if (end == RunEnd::Interrupted && interruption() != Interrupt::CtrlC) return stopped();
+    record_.result = Result::Done;
     return finish(EXIT_DONE);
 }
 

@@ -21,7 +21,7 @@ constexpr seconds UNIT_FINISH_WAIT{60};
 }  // namespace
 
 int Session::download() {
-    const bool bootloaderCommand = options_.noWait && options_.baud == DOWNLOAD_BAUD_FAST;
+    const bool bootloaderCommand = PressesLoadBootloader(options_);
     if (!bootloaderCommand) {
         // Steps 1 to 3 of the guide: the cable, the unit, the image.
         for (int id : {ID_NEXT, ID_NEXT, options_.bootloader ? ID_BACK : ID_NEXT}) {
@@ -61,7 +61,7 @@ int Session::download() {
         if (code >= 0) return code;
     }
     record_.bytes = shell_.download().reportedImageSize;
-    record_.result = "done";
+    record_.result = Result::Done;
     window_.say(std::to_string(*record_.bytes) + " bytes sent.");
     return finish(EXIT_DONE);
 }
@@ -82,21 +82,23 @@ int Session::erase() {
     started_ = std::chrono::steady_clock::now();
     shell_.onCommand(ID_ERASE_FLASH);
     if (int code = awaitRawDone(); code >= 0) return code;
-    record_.result = "done";
+    record_.result = Result::Done;
     window_.say("The unit's user storage is erased.");
     return finish(EXIT_DONE);
 }
 
 int Session::awaitRawDone() {
     if (shell_.download().rawBusy == 0 && !rawDone_) {
+        // A question left unanswered because of the stop is no answer.
+        if (interruption() != Interrupt::None) return stopped();
         if (needsYes_) {
             window_.say("Add --yes to answer the question, or run the command on a terminal.",
                         true);
-            record_.result = "not confirmed";
+            record_.result = Result::NotConfirmed;
             return finish(EXIT_BAD_USAGE);
         }
-        record_.result = cancelled_ ? "cancelled" : "not started";
-        return finish(interruptedNow() ? EXIT_INTERRUPTED : EXIT_FAILED);
+        record_.result = cancelled_ ? Result::Cancelled : Result::NotStarted;
+        return finish(EXIT_FAILED);
     }
     // The core bounds every raw operation itself (the stall limit, the
     // erase's answer limit); this bound only guards against a lost end.
@@ -105,11 +107,13 @@ int Session::awaitRawDone() {
     if (end == RunEnd::Interrupted) return stopped();
     if (end == RunEnd::TimedOut) {
         window_.say("The operation did not end.", true);
-        record_.result = "timed out";
+        record_.result = Result::TimedOut;
         return finish(EXIT_FAILED);
     }
     if (!*rawDone_) {
-        record_.result = "failed";
+        // The receive thread's news of a lost port comes before the end of
+        // the operation it cut short.
+        record_.result = portLost_ ? Result::PortLost : Result::Failed;
         return finish(EXIT_FAILED);
     }
     return -1;

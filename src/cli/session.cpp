@@ -20,53 +20,45 @@ constexpr seconds STOP_WAIT{30};
 // Bound of the wait for the line monitor's first look.
 constexpr seconds FIRST_LOOK_WAIT{5};
 
-// A JSON string: quoted, with quotes, backslashes and control characters
-// escaped. Other bytes pass as they are (file names are UTF-8 or opaque).
-std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string JsonText(const std::optional<std::string>& text) {
-    return text ? JsonText(*text) : std::string("null");
-}
-
 }  // namespace
 
-void PrintRecord(const Record& r) {
-    const std::string image = JsonText(r.image ? std::optional<std::string>(r.image) : std::nullopt);
-    const std::string bytes = r.bytes ? std::to_string(*r.bytes) : "null";
-    std::printf("{\"command\": %s, \"image\": %s, \"program\": %s, \"file\": %s, "
-                "\"bytes\": %s, \"part\": %s, \"baud\": %u, \"seconds\": %.3f, "
-                "\"resends\": %d, \"result\": \"%s\"}\n",
-                JsonText(r.command).c_str(), image.c_str(), JsonText(r.program).c_str(),
-                JsonText(r.file).c_str(), bytes.c_str(), JsonText(r.part).c_str(), r.baud,
-                r.seconds, r.resends, r.result);
-    std::fflush(stdout);
+Record RecordOf(const CliOptions& options) {
+    Record record;
+    switch (options.command) {
+    case Command::Ports: record.command = "ports"; break;
+    case Command::Erase:
+        record.command = "erase";
+        record.baud = ERASE_BAUD;
+        break;
+    case Command::Download:
+        record.command = "download";
+        record.image = options.bootloader ? "bootloader" : "software";
+        record.baud = options.baud;
+        break;
+    case Command::Transfer:
+        record.command = std::string(options.transfer->verb) + " " + options.transfer->what;
+        if (options.transfer->named) record.program = options.programName;
+        record.file = options.file;
+        record.baud = FRAME_BAUD;
+        break;
+    default:
+        record.command = options.command == Command::Code19 ? "code19" : "monitor";
+        record.baud = FRAME_BAUD;
+        break;
+    }
+    return record;
 }
 
-Session::Session(const CliOptions& options, const std::function<bool()>& interrupted)
+Session::Session(const CliOptions& options, const std::function<Interrupt()>& interruption)
     : options_(options),
-      interrupted_(interrupted),
+      interruption_(interruption),
       services_(options.portOptions),
-      window_(ConsoleStyle{options.quiet, StderrIsTerminal()}, interrupted),
-      chosen_(services_.settings(), static_cast<uint32_t>(options.com.value_or(0))),
+      window_(ConsoleStyle{options.quiet, StderrIsTerminal()},
+              [this] { return this->interruption() != Interrupt::None; }),
+      chosen_(services_.settings(), static_cast<uint32_t>(ChosenCom(options).value_or(0))),
       shell_(Services{window_, services_.clock(), services_.desktop(), services_.ports(),
-                      options.com ? static_cast<SettingsStore&>(chosen_)
-                                  : static_cast<SettingsStore&>(services_.settings()),
+                      ChosenCom(options) ? static_cast<SettingsStore&>(chosen_)
+                                         : static_cast<SettingsStore&>(services_.settings()),
                       services_.resources()}) {
     window_.attach(&shell_);
     window_.setAnswerer(
@@ -74,6 +66,7 @@ Session::Session(const CliOptions& options, const std::function<bool()>& interru
     window_.setWatch([this](const PostedMessage& m) {
         if (m.id == MSG_RAW_DONE) rawDone_ = m.lParam != RAW_DONE_FAILED;
         if (m.id == MSG_FRAME_RECEIVED) ++framesDelivered_;
+        if (m.id == MSG_PORT_LOST) portLost_ = true;
     });
 }
 
@@ -84,31 +77,11 @@ Session::~Session() {
 }
 
 int Session::run() {
-    switch (options_.command) {
-    case Command::Erase:
-        record_.command = "erase";
-        record_.baud = ERASE_BAUD;
-        break;
-    case Command::Download:
-        record_.command = "download";
-        record_.image = options_.bootloader ? "bootloader" : "software";
-        record_.baud = options_.baud;
-        break;
-    case Command::Transfer:
-        record_.command = std::string(options_.transfer->verb) + " " + options_.transfer->what;
-        if (options_.transfer->named) record_.program = options_.programName;
-        record_.file = options_.file;
-        record_.baud = FRAME_BAUD;
-        break;
-    default:
-        record_.command = options_.command == Command::Code19 ? "code19" : "monitor";
-        record_.baud = FRAME_BAUD;
-        break;
-    }
+    record_ = RecordOf(options_);
     services_.reportSettingsProblems(shell_.log());
     shell_.start();
     if (!shell_.port().isOpen()) {
-        record_.result = "port not opened";
+        record_.result = Result::PortNotOpened;
         return finish(EXIT_NO_PORT);
     }
     if (options_.trace) shell_.onCommand(ID_RAW_TRACE);
@@ -129,20 +102,28 @@ int Session::run() {
 
 int Session::awaitUnit(const std::function<bool()>& done, seconds limit, const std::string& didNot,
                        const std::string& advice) {
-    const RunEnd end = window_.runUntil(done, limit);
+    // A port that went away (the adapter pulled) brings no signal of the
+    // unit any more; the shell has said so in the log.
+    const auto portGone = [&] { return !shell_.port().isOpen(); };
+    const RunEnd end = window_.runUntil([&] { return done() || portGone(); }, limit);
     if (end == RunEnd::Interrupted) return stopped();
+    if (end == RunEnd::Done && portGone()) {
+        record_.result = Result::PortLost;
+        return finish(EXIT_FAILED);
+    }
     if (end == RunEnd::Done) return -1;
     window_.say("The unit " + didNot + " within " + std::to_string(limit.count()) + " s. " + advice,
                 true);
-    record_.result = "timed out";
+    record_.result = Result::TimedOut;
     return finish(EXIT_FAILED);
 }
 
-// Ctrl-C: whatever raw operation runs is stopped as the shell's teardown
-// stops it, but with the loop still running, so its last log lines and its
-// end are shown; the teardown then closes the port. A running transfer is
-// stopped as its "Stop Transfer" button stops it: its file is closed, what
-// was fetched so far kept, and the halt logged.
+// Ctrl-C, a hang-up or SIGTERM: whatever raw operation runs is stopped as
+// the shell's teardown stops it, but with the loop still running, so its
+// last log lines and its end are shown; the teardown then closes the port.
+// A running transfer is stopped as its "Stop Transfer" button stops it: its
+// file is closed (a bitmap's work file removed), what was fetched so far
+// kept, and the halt logged.
 int Session::stopped() {
     if (shell_.download().rawBusy != 0) {
         shell_.stopRawOperation();
@@ -150,8 +131,8 @@ int Session::stopped() {
     }
     if (shell_.transfers().context.active != 0) shell_.service().stopTransfer();
     window_.say("Stopped.", true);
-    record_.result = "stopped";
-    return finish(EXIT_INTERRUPTED);
+    record_.result = Result::Stopped;
+    return finish(InterruptExitCode(interruption()));
 }
 
 int Session::finish(int code) {

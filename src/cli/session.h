@@ -16,28 +16,18 @@
 #include "cli/chosen_port_settings.h"
 #include "cli/cli_options.h"
 #include "cli/console_window.h"
+#include "cli/record.h"
+#include "platform/console.h"
 
 namespace orlant::cli {
 
-// What the final JSON line records.
-struct Record {
-    std::string command;
-    const char* image = nullptr;  // null: none
-    std::optional<std::string> program;  // get program: the name asked for
-    std::optional<std::string> file;     // a transfer's file
-    std::optional<int64_t> bytes;
-    std::optional<std::string> part;     // a fetch's part kept: where
-    uint32_t baud = 0;
-    double seconds = 0;
-    int32_t resends = 0;
-    const char* result = "failed";
-};
-
-void PrintRecord(const Record& r);
+// The record of `options`' command as far as the command line gives it:
+// the command, the image, program and file, the speed.
+Record RecordOf(const CliOptions& options);
 
 class Session {
 public:
-    Session(const CliOptions& options, const std::function<bool()>& interrupted);
+    Session(const CliOptions& options, const std::function<Interrupt()>& interruption);
     ~Session();
 
     // Returns the program's exit code.
@@ -71,20 +61,22 @@ private:
     // within `limit`), -1 when it came.
     int awaitUnit(const std::function<bool()>& done, std::chrono::seconds limit,
                   const std::string& didNot, const std::string& advice);
-    // Ctrl-C during a command that ends in failure when stopped.
+    // Ctrl-C, a hang-up or SIGTERM during a command: what runs is stopped,
+    // and the program exits with the stop's own code.
     int stopped();
     int finish(int code);
-    bool interruptedNow() const { return interrupted_ && interrupted_(); }
+    Interrupt interruption() const { return interruption_ ? interruption_() : Interrupt::None; }
     BoxAnswer answer(const std::string& text, BoxButtons buttons);
 
     const CliOptions& options_;
-    std::function<bool()> interrupted_;
+    std::function<Interrupt()> interruption_;
     FrontEndServices services_;
     ConsoleWindow window_;
     ChosenPortSettings chosen_;
     Shell shell_;
     std::optional<bool> rawDone_;  // the raw operation ended: whether it went well
     uint64_t framesDelivered_ = 0;  // frames of the unit handed to the shell
+    bool portLost_ = false;         // the receive thread found the port gone
     std::optional<std::chrono::steady_clock::time_point> started_;
     bool needsYes_ = false;
     bool cancelled_ = false;

@@ -27,18 +27,18 @@ constexpr milliseconds TRACE_SETTLE{TICK_MS};
 struct OutcomeRow {
     TransferOutcome outcome;
     int exitCode;
-    const char* result;  // of the JSON record
+    Result result;  // of the JSON record
 };
 
 // How each end of a transfer leaves the program. A transfer the unit
 // refused ends as failed (its error, code 8 or 13), whatever the halt that
-// followed.
+// followed; one halted otherwise was stopped.
 constexpr OutcomeRow kOutcomes[] = {
-    {TransferOutcome::Completed, EXIT_DONE, "done"},
-    {TransferOutcome::Failed, EXIT_FAILED, "failed"},
-    {TransferOutcome::RetryLimit, EXIT_FAILED, "retry limit"},
-    {TransferOutcome::Halted, EXIT_FAILED, "halted"},
-    {TransferOutcome::PortLost, EXIT_FAILED, "port lost"},
+    {TransferOutcome::Completed, EXIT_DONE, Result::Done},
+    {TransferOutcome::Failed, EXIT_FAILED, Result::Failed},
+    {TransferOutcome::RetryLimit, EXIT_FAILED, Result::RetryLimit},
+    {TransferOutcome::Halted, EXIT_FAILED, Result::Stopped},
+    {TransferOutcome::PortLost, EXIT_FAILED, Result::PortLost},
 };
 
 }  // namespace
@@ -59,7 +59,7 @@ int Session::transfer() {
                 window_.say(lines[i], true);
             }
         }
-        record_.result = "not started";
+        record_.result = Result::NotStarted;
         return finish(EXIT_FAILED);
     }
     transferStarted_ = true;
@@ -68,7 +68,7 @@ int Session::transfer() {
     if (end == RunEnd::TimedOut) {
         shell_.service().stopTransfer();
         window_.say("The transfer did not end.", true);
-        record_.result = "timed out";
+        record_.result = Result::TimedOut;
         return finish(EXIT_FAILED);
     }
     if (options_.trace &&
@@ -76,7 +76,7 @@ int Session::transfer() {
         return stopped();
     }
     int code = EXIT_FAILED;
-    record_.result = "failed";
+    record_.result = Result::Failed;
     for (const OutcomeRow& row : kOutcomes) {
         if (row.outcome != context.outcome) continue;
         code = row.exitCode;
@@ -98,8 +98,10 @@ std::optional<int64_t> Session::transferBytes() {
     if (!transferStarted_) return std::nullopt;
     const TransferState& state = shell_.transfers();
     if (options_.transfer->sends) {
-        // Its size as the unit was told: the NLEC table's characters with
-        // LF line ends, a bitmap's bytes once converted.
+        // Done: its size as the unit was told, the NLEC table's characters
+        // with LF line ends, a bitmap's bytes once converted. Otherwise what
+        // went out before the end, as the strip counted it.
+        if (state.context.outcome != TransferOutcome::Completed) return shell_.strip().pos();
         return options_.transfer->nlec ? state.nlec.count : state.file.count;
     }
     // A fetch: what arrived, in the file or in the part kept.

@@ -1,5 +1,6 @@
 // The console orlant-cli runs in: whether the operator is at a terminal,
-// what the operator types while the program runs on, and Ctrl-C.
+// what the operator types while the program runs on, and the requests to
+// end the program (Ctrl-C, the terminal going away, the system's request).
 //
 // Each back end folder defines these once (src/platform/posix/console.cpp,
 // .../win32/console.cpp); the command-line front end names no system call.
@@ -9,11 +10,23 @@
 
 namespace orlant {
 
-// From now on Ctrl-C (and the system's request to end the program) asks
-// for a clean stop: InterruptRequested() says so from then on. Reads of the
+// What asked the program to end.
+enum class Interrupt {
+    None,
+    CtrlC,      // the operator: SIGINT, or Ctrl-C / Ctrl-Break on Windows
+    HangUp,     // the terminal went away: SIGHUP (an SSH session dropped), or
+                // the console window closed on Windows
+    Terminate,  // the system or another program: SIGTERM, or logoff or
+                // shutdown on Windows
+};
+
+// From now on each of those asks for a clean stop instead of ending the
+// program at once: InterruptRequested() says which came first. Reads of the
 // terminal are not restarted, so a wait for the operator's answer ends too.
+// Output that has nowhere to go any more (a pipe whose reader is gone)
+// fails as a write instead of ending the program, so the stop can finish.
 void WatchInterrupts();
-bool InterruptRequested();
+Interrupt InterruptRequested();
 
 // Whether standard input comes from, and standard error goes to, a terminal
 // the operator sits at (not a file or a pipe).

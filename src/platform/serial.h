@@ -102,6 +102,9 @@ public:
     [[nodiscard]] virtual OpenResult open(int n) = 0;
     // The device COM `n` stands for, in words for a tooltip.
     virtual std::string describe(int n) const = 0;
+    // Whether COM `n` leads to the system console, which open() refuses
+    // (a list of ports shows it as such instead of trying it).
+    virtual bool isSystemConsole(int) const { return false; }
 };
 
 }  // namespace orlant

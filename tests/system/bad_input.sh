@@ -148,7 +148,7 @@ mkdir -p "$SANDBOX/folder"
 mkfifo "$SANDBOX/pipe"
 long=$SANDBOX/$(printf 'd%.0s' $(seq 4100))
 short_long="${long:0:60}...${long: -57}"
-port_advice="--port 1=PATH (for example --port 1=/dev/ttyUSB0)."
+port_advice="--port 1=PATH (for example --port 1=/dev/ttyUSB0), or Com1=PATH in the Devices section of the settings file."
 # Rows: PATH|the system's words|the advice.
 port_cases=(
     "$SANDBOX/folder|Is a directory|$SANDBOX/folder is a directory, not a serial device. Name the device with $port_advice"
@@ -200,7 +200,7 @@ done
 cli_run 0 --port "5=$SANDBOX_TTY" --com 5 code19
 expect_said "Device Com5 opened successfully." "--port 5 with --com 5"
 cli_run 3 --port "5=$SANDBOX/missing" --port "1=$SANDBOX_TTY" --com 5 code19
-expect_said "There is no device $SANDBOX/missing. Plug in the adapter, or name the device for Com5 with --port 5=PATH (for example --port 5=/dev/ttyUSB0)." "--port 5=missing"
+expect_said "There is no device $SANDBOX/missing. Plug in the adapter, or name the device for Com5 with --port 5=PATH (for example --port 5=/dev/ttyUSB0), or Com5=PATH in the Devices section of the settings file." "--port 5=missing"
 
 # --- service files, against the simulated unit, switched on ------------------
 sim=(--simulate-on --simulate-time-scale 100)

@@ -43,7 +43,7 @@ grep -qF -- "--yes" "$work/err" || fail "erase without --yes does not say to add
 # --- usage ---------------------------------------------------------------
 for args in "--bogus ports" "frobnicate" "download" "download firmware" \
             "download software --baud 9600" "--com 0 ports" "ports --baud 57600" \
-            "--port 1 ports" "--port 1=/dev/null --no-wait download software" \
+            "--port 1 ports" "--port 1=/dev/null --no-wait download software --baud 57600" \
             "monitor --seconds 0" "monitor --seconds abc" "monitor --seconds -1" \
             "monitor --seconds 1.5" "code19 --seconds 1" "--no-wait code19"; do
   # shellcheck disable=SC2086
@@ -55,10 +55,31 @@ run 0 --help
 expect_out "code19"
 expect_out "monitor [--seconds N]"
 
+# expect_record KEY=JSON...: the last line of $work/out is a JSON record
+# (strict UTF-8) holding each KEY with the JSON value given.
+expect_record() {
+  python3 - "$work/out" "$@" <<'PY' || fail "JSON record: wanted $*"
+import json, sys
+record = json.loads(open(sys.argv[1], "rb").read().splitlines()[-1].decode("utf-8"))
+for pair in sys.argv[2:]:
+    key, value = pair.split("=", 1)
+    assert record[key] == json.loads(value), (key, record[key], value)
+PY
+}
+
 # --- a port that cannot be opened ------------------------------------------
-run 3 --port 1=/nonexistent --no-wait download software --baud 38400
+# --no-wait streams the software image at 38 400 without being told.
+run 3 --port 1=/nonexistent --json --no-wait download software
 expect_out "Unable to open com port."
 expect_out "There is no device /nonexistent."
+expect_record 'result="port not opened"' baud=38400 'image="software"'
+# The box goes on with the advice for the cause, never a guess at another.
+expect_out "Unable to open the selected com port."
+grep -qF "Another device may be using the port" "$work/out" && fail "the box guessed the cause"
+[ "$(grep -c "There is no device /nonexistent" "$work/out")" = 1 ] || fail "the advice was said twice"
+# --quiet shows no log: the box says it all, as the error.
+run 3 --quiet --port 1=/nonexistent code19
+expect_err "Unable to open the selected com port.  There is no device /nonexistent. Plug in the adapter"
 # --com picks the port instead of the remembered one.
 run 3 --com 2 --port 2=/nonexistent erase --yes
 expect_out "Opening Device Com2 ..."
@@ -67,10 +88,51 @@ for command in code19 monitor; do
   expect_out "Unable to open com port."
 done
 
+# The window program remembered COM2: one --port names the port meant;
+# with two, or with --com, the choice stays as it was.
+settings_dir="$XDG_CONFIG_HOME/orlant-download"
+mkdir -p "$settings_dir"
+printf '[SOFTWARE\\Kestrum\\DalvoCommPort]\nPortId=2\n' >"$settings_dir/settings.ini"
+cp "$settings_dir/settings.ini" "$work/settings.before"
+port_choice_cases=(
+  "--port 1=/nonexistent1|Com1"
+  "--port 3=/nonexistent3|Com3"
+  "--port 1=/nonexistent1 --port 2=/nonexistent2|Com2"
+  "--com 4 --port 1=/nonexistent1 --port 4=/nonexistent4|Com4"
+)
+for row in "${port_choice_cases[@]}"; do
+  # shellcheck disable=SC2086
+  run 3 ${row%%|*} code19
+  expect_out "Opening Device ${row#*|} ..."
+done
+cmp -s "$settings_dir/settings.ini" "$work/settings.before" || fail "the remembered port was changed"
+rm -r "$settings_dir"
+
+# A command that asks first, with no --yes and no terminal, is refused
+# before any port is touched.
+for args in "--yes erase" "download bootloader --no-wait --yes"; do
+  # shellcheck disable=SC2086
+  run 2 --port 1=/nonexistent --json ${args/--yes/}
+  expect_err "asks for confirmation: add --yes"
+  grep -qF "Opening Device" "$work/out" && fail "$args without --yes opened the port"
+  expect_record 'result="not confirmed"'
+done
+
 # --- ports: every COM number named, so no built-in port is ever opened -------
-run 0 --port 1="$work/none1" --port 2="$work/none2" --port 3=/dev/null --port 4="$work/none4" ports
+run 0 --port 1="$work/none1" --port 2="$work/none2" --port 3=/dev/null --port 4="$work/none4" --json ports
 grep -q "^COM1 .*cannot be opened" "$work/out" || fail "COM1 said to open"
 [ "$(grep -c '^COM' "$work/out")" = 4 ] || fail "not four ports listed"
+python3 - "$work/out" "$work" <<'PY' || fail "ports' JSON record"
+import json, sys
+record = json.loads(open(sys.argv[1]).read().splitlines()[-1])
+assert record["command"] == "ports" and record["result"] == "done", record
+ports = record["ports"]
+assert [p["com"] for p in ports] == [1, 2, 3, 4], ports
+assert [p["device"] for p in ports] == [sys.argv[2] + "/none1", sys.argv[2] + "/none2", "/dev/null", sys.argv[2] + "/none4"], ports
+assert not any(p["opens"] for p in ports), ports
+assert "No such file or directory" in ports[0]["why"] and "Plug in the adapter" in ports[0]["why"], ports
+assert "not a serial device" in ports[2]["why"], ports
+PY
 
 # --- the standalone simulator on a pseudo-terminal (no modem lines) ---------
 "$sim" --link "$work/com1" --menu --speed 115200 --time-scale 20 </dev/null >"$work/sim.out" 2>&1 &
@@ -80,6 +142,38 @@ run 0 --port 1="$work/com1" --no-wait --yes --json download bootloader
 expect_out "$bootloader_bytes bytes sent."
 wait_for_text "$work/sim.out" "finished taking in the data: $bootloader_bytes bytes (0 garbled)" ||
   { tail -5 "$work/sim.out"; fail "the unit did not count the bootloader whole"; }
+
+# --- the system console is never opened ----------------------------------------
+# The kernel's list of consoles comes from a sysfs of this test's own, which
+# names the simulator's pseudo-terminal; COM1 leads there through a link.
+sysfs="$work/sysfs"
+mkdir -p "$sysfs/class/tty/console"
+console=$(readlink -f "$work/com1")
+echo "tty0 ${console#/dev/}" >"$sysfs/class/tty/console/active"
+export ORLANT_SYSFS_ROOT="$sysfs"
+sim_lines=$(wc -l <"$work/sim.out")
+run 3 --port 1="$work/com1" --json code19
+expect_out "$work/com1 ($console) is this computer's system console"
+expect_out "The system console is never opened as the unit's port"
+expect_record 'result="port not opened"'
+# Named in the settings file, and listed by ports: shown, not tried.
+mkdir -p "$settings_dir"
+printf '[SOFTWARE\\Kestrum\\DalvoCommPort\\Devices]\nCom1=%s\nCom2=%s\nCom3=%s\nCom4=%s\n' \
+  "$work/com1" "$work/none2" "$work/none3" "$work/none4" >"$settings_dir/settings.ini"
+run 3 code19
+expect_out "is this computer's system console"
+run 0 --json ports
+grep -qxF "COM1  $work/com1  the system console, not used" "$work/out" ||
+  fail "ports did not show COM1 as the system console"
+python3 - "$work/out" <<'PY' || fail "ports' JSON record of the console"
+import json, sys
+ports = json.loads(open(sys.argv[1]).read().splitlines()[-1])["ports"]
+assert ports[0]["opens"] is False and ports[0]["why"] == "the system console, not used", ports
+PY
+rm -r "$settings_dir"
+unset ORLANT_SYSFS_ROOT
+sleep 0.3
+[ "$(wc -l <"$work/sim.out")" = "$sim_lines" ] || { tail -3 "$work/sim.out"; fail "the unit heard from the console's port"; }
 
 # --- code19 and monitor: the unit's end of a pseudo-terminal played here ----
 peer="$(dirname "${BASH_SOURCE[0]}")/lib/pty_peer.py"

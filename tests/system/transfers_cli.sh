@@ -84,6 +84,16 @@ for row in "${program_cases[@]}"; do
                 "bytes=$(stat -c %s "$name.prg")" 'result="done"' resends=0
   [ ! -s "$work/err" ] || fail "stderr not empty without a terminal"
 done
+# A file name that is not UTF-8 (Latin-1 e acute) beside one that is (u
+# umlaut): the record stays valid UTF-8 JSON, the stray byte escaped.
+latin=$'d\xe9mo \xc3\xbc.prg'
+run 0 --simulate-on --json get program DEMO "$latin"
+[ -s "$latin" ] || fail "the program was not fetched into the Latin-1 name"
+python3 - "$work/out" <<'PY' || fail "the record of a Latin-1 file name is no UTF-8 JSON"
+import json, sys
+record = json.loads(open(sys.argv[1], "rb").read().splitlines()[-1].decode("utf-8"))
+assert record["file"] == "d\u00e9mo \u00fc.prg", record
+PY
 # --quiet: nothing but the end's text.
 run 0 --simulate-on --quiet get program DEMO demo.prg
 [ "$(cat "$work/out")" = "Transfer of program sucessfully completed." ] ||

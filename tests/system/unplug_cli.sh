@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # orlant-cli when the unit's end of the cable goes away in the middle of a
-# fetch: the standalone simulated unit (its pseudo-terminal's master side)
-# is killed once part of the file has arrived, as when the adapter is
-# pulled out. The program must end within a bound, with exit status 1 and
-# the JSON result "port lost", say that the port was lost and what to do,
-# and keep what had arrived as FILE.part, naming it, with FILE untouched.
+# fetch or a download: the standalone simulated unit (its pseudo-terminal's
+# master side) is killed once part of the file has arrived, or part of the
+# image has gone out, as when the adapter is pulled out. The program must
+# end within a bound, with exit status 1 and the JSON result "port lost",
+# say that the port was lost and what to do, and keep what had arrived of
+# a fetch as FILE.part, naming it, with FILE untouched.
 # Usage: unplug_cli.sh BUILD_DIR
 set -uo pipefail
 
@@ -86,6 +87,46 @@ PY
     fail "$fetch: $size bytes kept of $(stat -c %s "$whole")"
   fi
   cmp -s -n "$size" "$part.part" "$whole" || fail "$fetch: the part kept is not the start of the file"
+done
+
+# A download: the bootloader streamed at 115 200 in real time (some 20 s),
+# the unit gone after the first second; or the unit gone while the program
+# waits for its CTS. Each row: the options, the line to wait for.
+download_cases=(
+  "--no-wait --yes|Loading new bootloader"
+  "|Device Com1 opened successfully."
+)
+for row in "${download_cases[@]}"; do
+  IFS='|' read -r options started <<<"$row"
+  rm -f "$work/menu"
+  "$sim" --link "$work/menu" --menu --speed 115200 </dev/null >"$work/menu.log" 2>&1 &
+  unit_pid=$!
+  pids+=("$unit_pid")
+  wait_for_link "$work/menu" || fail "no pseudo-terminal from the simulator in its menu"
+  # shellcheck disable=SC2086
+  start_cli --port "1=$work/menu" $options --json download bootloader
+  pids+=("$cli_pid")
+  wait_for_text "$work/out" "$started" || fail "download $options did not start"
+  sleep 1
+  kill -KILL "$unit_pid"
+  wait "$unit_pid" 2>/dev/null
+  for _ in $(seq "$bound_tenths"); do
+    kill -0 "$cli_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$cli_pid" 2>/dev/null; then
+    kill -KILL "$cli_pid"
+    fail "download $options: still running $((bound_tenths / 10)) s after the unit went away"
+  fi
+  wait "$cli_pid"
+  code=$?
+  [ "$code" = 1 ] || fail "download $options after the unit went away: exit $code, wanted 1"
+  expect_out "Device Com1 stopped responding and was closed"
+  python3 - "$work/out" <<'PY' || fail "download $options: JSON record"
+import json, sys
+record = json.loads(open(sys.argv[1]).read().splitlines()[-1])
+assert record["command"] == "download" and record["result"] == "port lost", record
+PY
 done
 
 echo "PASS"

@@ -80,7 +80,8 @@ TEST_F(BadPortPathsTest, PathsThatAreNoSerialDeviceFailAtOnceNamingThePath) {
     const std::string longName = dir + "/" + std::string(NAME_MAX + 1, 'n');
     const std::string shortOverlong =
         overlong.substr(0, 60) + "..." + overlong.substr(overlong.size() - 57);
-    const std::string portAdvice = "--port 1=PATH (for example --port 1=/dev/ttyUSB0).";
+    const std::string portAdvice = "--port 1=PATH (for example --port 1=/dev/ttyUSB0), or Com1=PATH "
+                                   "in the Devices section of the settings file.";
     struct Case {
         std::string path;
         ErrorKind kind;

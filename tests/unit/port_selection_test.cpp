@@ -152,8 +152,7 @@ TEST_F(PortChange, APortThatCannotOpenIsReportedAndStillRemembered) {
     EXPECT_EQ(window.beeps, beeps + 1);
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_EQ(window.boxes[0].text,
-              "Unable to open the selected com port.  Another device may be using the port.  "
-              "Select another port.");
+              "Unable to open the selected com port.  Add your user to the group 'dialout'.");
     EXPECT_EQ(window.boxes[0].caption, WindowTitle);
     EXPECT_EQ(window.boxes[0].buttons, BoxButtons::Ok);
     EXPECT_EQ(window.boxes[0].icon, BoxIcon::None);
@@ -161,6 +160,19 @@ TEST_F(PortChange, APortThatCannotOpenIsReportedAndStillRemembered) {
     EXPECT_EQ(settings.keys[PORT_KEY][PORT_VALUE], 3u);
     window.tick();
     EXPECT_EQ(window.barColor, Color::Black);
+}
+
+// A back end with nothing to advise (the system's words alone) leaves the
+// box with the choice the operator has.
+TEST_F(PortChange, APortThatCannotOpenWithoutAdviceAsksForAnotherPort) {
+    OpenResult failed;
+    failed.error = SysError(ErrorKind::Other, "Input/output error");
+    ports.failures[2] = failed;
+    start();
+    shell.onCommand(ID_COM2);
+    window.pump();
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, "Unable to open the selected com port.  Select another port.");
 }
 
 TEST_F(PortChange, ALostDeviceIsClosedOnceAndTheBarTurnsBlack) {

@@ -243,6 +243,52 @@ TEST_F(TermiosPortTest, OpenFailuresSayWhyAndWhatToDo) {
     unlink(file);
 }
 
+// The port-open box keeps its first sentence and goes on with the advice
+// for the cause the platform found, the words the log (and orlant-cli)
+// show: never a guess at another cause.
+TEST_F(TermiosPortTest, ThePortOpenBoxGivesTheAdviceForItsCause) {
+    OpenResult holder = ports->open(1);  // the port is busy: another program has it
+    ASSERT_TRUE(holder.device) << holder.error.text();
+    char missing[] = "/tmp/orlant-missing-XXXXXX";
+    ASSERT_NE(mkdtemp(missing), nullptr);
+    ASSERT_EQ(rmdir(missing), 0);
+    struct Case {
+        const char* cause;
+        std::string path;
+        std::vector<std::string> adviceHas;
+    };
+    const Case cases[] = {
+        {"busy", pty.slavePath, {"Another program is using " + pty.slavePath}},
+        {"missing",
+         missing,
+         {"Plug in the adapter, or name the device for Com1 with --port 1=PATH",
+          "or Com1=PATH in the Devices section of the settings file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        test::FakeWindow window;
+        test::ManualClock clock;
+        test::RecordingDesktop desktop;
+        test::MemorySettings settings;
+        test::MemoryResources resources;
+        PosixPorts mapped({{1, c.path}});
+        Shell shell{Services{window, clock, desktop, mapped, settings, resources}};
+        window.attach(&shell);
+        shell.start();
+        window.pump();
+        ASSERT_FALSE(shell.port().isOpen());
+        ASSERT_EQ(window.boxes.size(), 1u);
+        const std::string& advice = window.log.back();
+        for (const std::string& words : c.adviceHas) {
+            EXPECT_NE(advice.find(words), std::string::npos) << advice;
+        }
+        EXPECT_EQ(window.boxes[0].text, "Unable to open the selected com port.  " + advice);
+        window.close();
+        shell.teardown();
+    }
+    holder.device->close();
+}
+
 TEST(PosixPortsTest, PermissionAdviceNamesTheGroupThatOwnsTheDevice) {
     // A stand-in for a device node: the advice reads only its group. Root
     // may give it any group; anyone else gives it their own.

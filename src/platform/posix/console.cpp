@@ -10,9 +10,14 @@ namespace orlant {
 
 namespace {
 
-volatile std::sig_atomic_t interruptedFlag = 0;
+// The first signal that asked for the stop; 0 while none has. A dropped SSH
+// session may bring SIGHUP twice (the kernel's, then the shell's): the
+// first one counts, and neither ends the program before its stop is done.
+volatile std::sig_atomic_t firstSignal = 0;
 
-void onInterrupt(int) { interruptedFlag = 1; }
+void onInterrupt(int signal) {
+    if (firstSignal == 0) firstSignal = signal;
+}
 
 }  // namespace
 
@@ -21,11 +26,20 @@ void WatchInterrupts() {
     struct sigaction action{};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGHUP, SIGTERM}) sigaction(signal, &action, nullptr);
+    // Once the terminal or a pipe reader is gone, the last lines and the
+    // record find no reader; that must not end the program mid-stop.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool InterruptRequested() { return interruptedFlag != 0; }
+Interrupt InterruptRequested() {
+    switch (firstSignal) {
+    case 0: return Interrupt::None;
+    case SIGHUP: return Interrupt::HangUp;
+    case SIGTERM: return Interrupt::Terminate;
+    default: return Interrupt::CtrlC;
+    }
+}
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 

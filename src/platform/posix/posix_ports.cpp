@@ -37,12 +37,20 @@ std::string shown(const std::string& path) {
     return path.substr(0, kLongest / 2) + "..." + path.substr(path.size() - (kLongest / 2 - 3));
 }
 
+// How to name the device for COM `com`, for the end of a sentence.
+std::string howToName(const std::string& com) {
+    return "--port " + com + "=PATH (for example --port " + com + "=/dev/ttyUSB0), or Com" + com +
+           "=PATH in the Devices section of the settings file";
+}
+
 std::string permissionAdvice(const std::string& path) {
     struct stat info{};
-    if (stat(path.c_str(), &info) != 0) return {};
+    if (stat(path.c_str(), &info) != 0) {
+        return "Ask your administrator for read and write access to " + shown(path) + ".";
+    }
     const std::string group = groupName(info.st_gid);
     if (group.empty() || info.st_gid == 0) {
-        return "Ask your administrator for read and write access to " + path + ".";
+        return "Ask your administrator for read and write access to " + shown(path) + ".";
     }
     return "Add your user to the group '" + group + "' that owns " + path +
            " (sudo usermod -aG " + group + " $USER), then log in again.";
@@ -69,13 +77,48 @@ int openExclusive(const std::string& path) {
     return -1;
 }
 
+// COM `n` leads to the system console at `device` (reached through `path`):
+// why it is not opened, and what to do instead.
+OpenResult consoleRefused(int n, const std::string& path, const std::string& device,
+                          bool guessed) {
+    const std::string com = std::to_string(n);
+    std::string what = device == path ? shown(path) : shown(path) + " (" + shown(device) + ")";
+    what += " is this computer's system console";
+    OpenResult result;
+    if (guessed) {
+        result.error =
+            SysError(ErrorKind::Denied, "Com" + com + " has no device of its own, and " + what);
+        result.advice = "The system console is never opened as the unit's port. Plug in the "
+                        "adapter and name its device with " + howToName(com) + ".";
+        return result;
+    }
+    result.error = SysError(ErrorKind::Denied, what);
+    result.advice =
+        "The system console is never opened as the unit's port: locking it and setting its "
+        "line would disturb what runs there. Name the device of the unit's cable with " +
+        howToName(com) + ". If the unit really is on that port, first take the console off it "
+        "(remove console=" + device.substr(device.rfind("/dev/", 0) == 0 ? 5 : 0) +
+        " from the kernel's command line and restart).";
+    return result;
+}
+
 }  // namespace
+
+bool PosixPorts::guessed(int n) const {
+    return commandLine_.count(n) == 0 && settings_.count(n) == 0;
+}
+
+bool PosixPorts::isSystemConsole(int n) const {
+    const std::string path = devicePath(n);
+    std::string device;
+    return !path.empty() && IsSystemConsole(path, SystemConsoles(places_.sysfsRoot), device);
+}
 
 std::string PosixPorts::devicePath(int n) const {
     if (auto it = commandLine_.find(n); it != commandLine_.end()) return it->second;
     if (auto it = settings_.find(n); it != settings_.end()) return it->second;
     if (!settingsProblem_.empty()) return {};
-    return "/dev/ttyS" + std::to_string(n - 1);
+    return places_.builtinPrefix + std::to_string(n - 1);
 }
 
 std::string PosixPorts::describe(int n) const {
@@ -101,6 +144,9 @@ OpenResult PosixPorts::open(int n) {
                         "=PATH (for example --port " + com + "=/dev/ttyUSB0).";
         return result;
     }
+    if (std::string device; IsSystemConsole(path, SystemConsoles(places_.sysfsRoot), device)) {
+        return consoleRefused(n, path, device, guessed(n));
+    }
     const int fd = openExclusive(path);
     if (fd < 0) {
         result.error = lastPosixError();
@@ -113,7 +159,7 @@ OpenResult PosixPorts::open(int n) {
 
 std::string openAdvice(int n, const std::string& path, const SysError& error) {
     const std::string com = std::to_string(n);
-    const std::string name = "--port " + com + "=PATH (for example --port " + com + "=/dev/ttyUSB0)";
+    const std::string name = howToName(com);
     // The kind alone cannot tell a missing node from a node that is no
     // terminal; the back end's own code can.
     switch (static_cast<int>(error.native())) {

@@ -1,6 +1,7 @@
-// The console on Windows: the console control handler for Ctrl-C, the
-// console modes for "is it a terminal", and the console's input records
-// for what the operator types while the program runs on.
+// The console on Windows: the console control handler for Ctrl-C and the
+// console's other end events, the console modes for "is it a terminal",
+// and the console's input records for what the operator types while the
+// program runs on.
 #include "platform/console.h"
 
 #include <windows.h>
@@ -12,21 +13,31 @@ namespace orlant {
 
 namespace {
 
-std::atomic<bool> interruptedFlag{false};
+// The first event that asked for the stop; None while none has.
+std::atomic<Interrupt> firstEvent{Interrupt::None};
+
+// The system ends the program as soon as the handler of a closed console,
+// a logoff or a shutdown returns (and after about 5 s in any case). The
+// handler waits here so that the main thread can stop the operation and
+// write its last lines and record first; the program's own end ends the
+// wait.
+constexpr DWORD END_EVENT_GRACE_MS = 10000;
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI onConsoleEvent(DWORD event) {
+    Interrupt kind = Interrupt::None;
     switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
+    case CTRL_BREAK_EVENT: kind = Interrupt::CtrlC; break;
+    case CTRL_CLOSE_EVENT: kind = Interrupt::HangUp; break;
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        interruptedFlag = true;
-        return TRUE;
-    default:
-        return FALSE;
+    case CTRL_SHUTDOWN_EVENT: kind = Interrupt::Terminate; break;
+    default: return FALSE;
     }
+    Interrupt none = Interrupt::None;
+    firstEvent.compare_exchange_strong(none, kind);
+    if (kind != Interrupt::CtrlC) Sleep(END_EVENT_GRACE_MS);
+    return TRUE;
 }
 
 bool isConsole(DWORD which) {
@@ -53,7 +64,7 @@ TypedInput takeFromStream(HANDLE in, std::string& text) {
 
 void WatchInterrupts() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
-bool InterruptRequested() { return interruptedFlag; }
+Interrupt InterruptRequested() { return firstEvent; }
 
 bool StdinIsTerminal() { return isConsole(STD_INPUT_HANDLE); }
 
