@@ -72,9 +72,10 @@ const std::vector<ResultRow>& Results() {
          "it completed (a monitor: its time ran out, or Ctrl-C\n"
          "ended it)"},
         {Result::Failed, "failed",
-         "it did not complete: the unit refused it or its sum\n"
-         "differed, the port took no data, the unit did not confirm\n"
-         "the erase, or the FILE could not be written"},
+         "it did not complete: the sums differed, the port took no\n"
+         "data, the unit did not confirm the erase, or the FILE\n"
+         "could not be written"},
+        {Result::Refused, "refused", "the unit refused the transfer (its text is shown)"},
         {Result::RetryLimit, "retry limit", "the unit stopped answering (six resends)"},
         {Result::PortLost, "port lost", "the port went away (an adapter pulled out)"},
         {Result::PortNotOpened, "port not opened", "the port did not open"},

@@ -14,6 +14,7 @@ namespace orlant::cli {
 enum class Result {
     Done,
     Failed,
+    Refused,
     RetryLimit,
     PortLost,
     PortNotOpened,

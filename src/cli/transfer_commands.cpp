@@ -36,6 +36,7 @@ struct OutcomeRow {
 constexpr OutcomeRow kOutcomes[] = {
     {TransferOutcome::Completed, EXIT_DONE, Result::Done},
     {TransferOutcome::Failed, EXIT_FAILED, Result::Failed},
+    {TransferOutcome::Refused, EXIT_FAILED, Result::Refused},
     {TransferOutcome::RetryLimit, EXIT_FAILED, Result::RetryLimit},
     {TransferOutcome::Halted, EXIT_FAILED, Result::Stopped},
     {TransferOutcome::PortLost, EXIT_FAILED, Result::PortLost},

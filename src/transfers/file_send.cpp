@@ -177,7 +177,7 @@ void ServiceTransfers::fileError(const RxPacket& packet) {
     s_.strip.destroy();
     if (c.active != 0) {
         c.active = 0;
-        c.outcome = TransferOutcome::Failed;
+        c.outcome = TransferOutcome::Refused;
         link_.stopWaiting();
         LogMessage(s_.log, {}, "%s", FileHaltText(file.kind));
         if (file.kind == FILE_KIND_BITMAP || file.kind == FILE_KIND_SETTINGS ||

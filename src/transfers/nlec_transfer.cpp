@@ -89,7 +89,7 @@ void ServiceTransfers::nlecError() {
     // not start a new send (and its file dialog) instead.
     if (s_.state.context.active != 0) {
         haltNlecTransfer();
-        s_.state.context.outcome = TransferOutcome::Failed;
+        s_.state.context.outcome = TransferOutcome::Refused;
     }
 }
 

@@ -54,8 +54,18 @@ std::string ReporterMessage(TransferReporter reporter, ReportSlot slot, int32_t 
 
 // How the last transfer ended, for a front end that must say so in its
 // exit status.
+// Refused: the unit said no with its error frame (code 8 or 13).
 // PortLost: the port went away under it (an adapter pulled out).
-enum class TransferOutcome { None, Running, Completed, Failed, Halted, RetryLimit, PortLost };
+enum class TransferOutcome {
+    None,
+    Running,
+    Completed,
+    Failed,
+    Refused,
+    Halted,
+    RetryLimit,
+    PortLost,
+};
 
 struct TransferContext {
     int32_t active = 0;

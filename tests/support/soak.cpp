@@ -65,6 +65,7 @@ std::string OutcomeName(TransferOutcome outcome) {
     case TransferOutcome::Running: return "running";
     case TransferOutcome::Completed: return "completed";
     case TransferOutcome::Failed: return "failed";
+    case TransferOutcome::Refused: return "refused";
     case TransferOutcome::Halted: return "halted";
     case TransferOutcome::RetryLimit: return "retry limit";
     default: return "outcome " + std::to_string(static_cast<int>(outcome));

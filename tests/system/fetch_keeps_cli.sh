@@ -57,7 +57,7 @@ run 1 "${on_unit[@]}" --json get program NOPE here/precious.prg
 expect_out "Program transfer failure."
 cmp -s good.prg here/precious.prg || fail "a refused fetch changed the file: $(od -c here/precious.prg | head -3)"
 only_files precious.prg
-expect_record 'result="failed"' bytes=0 part=null
+expect_record 'result="refused"' bytes=0 part=null
 grep -qF "kept in" "$work/out" && fail "a fetch that got nothing says a part is kept"
 
 # A unit that never answers: the retry limit, nothing received.

@@ -102,7 +102,7 @@ run 0 --simulate-on --quiet get program DEMO demo.prg
 run 1 --simulate-on --json get program NOPE nope.prg
 expect_out "No such program: NOPE"
 expect_out "Program transfer failure."
-expect_record 'result="failed"'
+expect_record 'result="refused"'
 
 # A file that cannot be opened (sent) or created (fetched): nothing starts,
 # the program says which file, exit 1.
@@ -286,7 +286,7 @@ for row in "${refusal_cases[@]}"; do
   # shellcheck disable=SC2086
   run 1 --port "1=$work/refusing" --json ${said[0]}
   for text in "${said[@]:1}"; do expect_out "$text"; done
-  expect_record 'result="failed"'
+  expect_record 'result="refused"'
 done
 [ -z "$(ls -A "$TMPDIR")" ] || fail "a refused bitmap left $(ls -A "$TMPDIR")"
 # --quiet after a refusal without a box: the last line logged, as an error.

@@ -135,7 +135,7 @@ TEST_F(ServiceTransfersTest, TheUnitsNlecErrorHaltsAndAnErrorWithNothingRunningS
     EXPECT_TRUE(logHas("NLEC Transfer error."));
     EXPECT_TRUE(logHas("Nlec transfer halted."));
     EXPECT_EQ(context().active, 0);
-    EXPECT_EQ(context().outcome, TransferOutcome::Failed);
+    EXPECT_EQ(context().outcome, TransferOutcome::Refused);
     EXPECT_EQ(window.texts[ID_NLEC_SEND_OR_HALT], "Send NLEC");
     window.calls.clear();
     unit(RS232_CMD_NLEC_SEND_ERROR);

@@ -102,16 +102,16 @@ TEST_F(TransfersEndToEnd, NlecTablesRoundTripWithCrLfLineEnds) {
 TEST_F(TransfersEndToEnd, TheUnitsRefusalsEndInTheKindsFailure) {
     WriteFile(dir + "s.bin", "settings");
     readout->setPeerFaults(sim::PeerFaults{"Storage full", true});
-    EXPECT_EQ(run(ID_SEND_SETTINGS, dir + "s.bin"), TransferOutcome::Failed);
+    EXPECT_EQ(run(ID_SEND_SETTINGS, dir + "s.bin"), TransferOutcome::Refused);
     EXPECT_EQ(lastBox(), "Settings transfer failure.");
     EXPECT_TRUE(logHas("Storage full"));
-    EXPECT_EQ(run(ID_NLEC_SEND_OR_HALT, dir + "s.bin"), TransferOutcome::Failed);
+    EXPECT_EQ(run(ID_NLEC_SEND_OR_HALT, dir + "s.bin"), TransferOutcome::Refused);
     EXPECT_TRUE(logHas("NLEC Transfer error."));
     readout->setPeerFaults({});
     // The file fetched into is left as it was, and nothing else is made.
     const std::string precious = RandomBytes(300, 5);
     WriteFile(dir + "p.bin", precious);
-    EXPECT_EQ(run(ID_RECEIVE_PROGRAM, dir + "p.bin", "NOSUCH"), TransferOutcome::Failed);
+    EXPECT_EQ(run(ID_RECEIVE_PROGRAM, dir + "p.bin", "NOSUCH"), TransferOutcome::Refused);
     EXPECT_EQ(lastBox(), "Program transfer failure.");
     EXPECT_EQ(ReadFile(dir + "p.bin"), precious);
     EXPECT_EQ(test::Listing(dir), (std::vector<std::string>{"p.bin", "s.bin"}));
@@ -149,7 +149,7 @@ TEST_F(TransfersEndToEnd, AnswersRepeatedForResentFramesAreTakenOnce) {
     EXPECT_EQ(ReadFile(dir + "back.bin"), bytes);
     // A fetch right after another ends on its own end, not on the copy of
     // the last one's.
-    ASSERT_EQ(run(ID_RECEIVE_PROGRAM, dir + "p.bin", "NOSUCH", 60), TransferOutcome::Failed);
+    ASSERT_EQ(run(ID_RECEIVE_PROGRAM, dir + "p.bin", "NOSUCH", 60), TransferOutcome::Refused);
     EXPECT_EQ(lastBox(), "Program transfer failure.");
 }
 
