@@ -55,18 +55,6 @@ run 0 --help
 expect_out "code19"
 expect_out "monitor [--seconds N]"
 
-# expect_record KEY=JSON...: the last line of $work/out is a JSON record
-# (strict UTF-8) holding each KEY with the JSON value given.
-expect_record() {
-  python3 - "$work/out" "$@" <<'PY' || fail "JSON record: wanted $*"
-import json, sys
-record = json.loads(open(sys.argv[1], "rb").read().splitlines()[-1].decode("utf-8"))
-for pair in sys.argv[2:]:
-    key, value = pair.split("=", 1)
-    assert record[key] == json.loads(value), (key, record[key], value)
-PY
-}
-
 # --- a port that cannot be opened ------------------------------------------
 # --no-wait streams the software image at 38 400 without being told.
 run 3 --port 1=/nonexistent --json --no-wait download software

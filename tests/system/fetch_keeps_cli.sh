@@ -14,17 +14,6 @@ build_dir=$(cd "${1:?usage: fetch_keeps_cli.sh BUILD_DIR}" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.bash"
 cd "$work" || exit 1
 
-# expect_record KEY=JSON...: the last line of $work/out is a JSON record
-# holding each KEY with the JSON value given.
-expect_record() {
-  python3 - "$work/out" "$@" <<'PY' || fail "JSON record: wanted $*"
-import json, sys
-record = json.loads(open(sys.argv[1]).read().splitlines()[-1])
-for pair in sys.argv[2:]:
-    key, value = pair.split("=", 1)
-    assert record[key] == json.loads(value), (key, record[key], value)
-PY
-}
 # only_files NAME...: the folder holds these files and no other (no part,
 # no private file left beside them).
 only_files() {

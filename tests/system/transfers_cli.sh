@@ -18,18 +18,6 @@ export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 cd "$work" || exit 1
 
-# expect_record KEY=JSON...: the last line of $work/out is a JSON record
-# holding each KEY with the JSON value given.
-expect_record() {
-  python3 - "$work/out" "$@" <<'PY' || fail "JSON record: wanted $*"
-import json, sys
-record = json.loads(open(sys.argv[1]).read().splitlines()[-1])
-for pair in sys.argv[2:]:
-    key, value = pair.split("=", 1)
-    assert record[key] == json.loads(value), (key, record[key], value)
-PY
-}
-
 # --- the command line ----------------------------------------------------------
 # Each row: the arguments, then what the complaint says.
 usage_cases=(

@@ -18,6 +18,24 @@ cd "$work" || exit 1
 # the receive thread's news, well within a tick or two).
 bound_tenths=50
 
+# pull_unit WHAT: the unit ($unit_pid) goes away; the program ($cli_pid)
+# must end by itself within the bound, with exit status 1.
+pull_unit() {
+  kill -KILL "$unit_pid"
+  wait "$unit_pid" 2>/dev/null
+  for _ in $(seq "$bound_tenths"); do
+    kill -0 "$cli_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$cli_pid" 2>/dev/null; then
+    kill -KILL "$cli_pid"
+    fail "$1: still running $((bound_tenths / 10)) s after the unit went away"
+  fi
+  wait "$cli_pid"
+  code=$?
+  [ "$code" = 1 ] || fail "$1 after the unit went away: exit $code, wanted 1"
+}
+
 # Each row: the unit's name, what is first sent to it, the file it holds
 # then, the fetch's arguments, its file, the bytes to wait for (more than
 # one piece), the halt line.
@@ -51,20 +69,7 @@ for row in "${cases[@]}"; do
     sleep 0.1
   done
   [ "$(fetched_so_far "$part")" -gt "$enough" ] || fail "$fetch: nothing arrived"
-  kill -KILL "$unit_pid"
-  wait "$unit_pid" 2>/dev/null
-  # The program must end by itself within the bound.
-  for _ in $(seq "$bound_tenths"); do
-    kill -0 "$cli_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$cli_pid" 2>/dev/null; then
-    kill -KILL "$cli_pid"
-    fail "$fetch: still running $((bound_tenths / 10)) s after the unit went away"
-  fi
-  wait "$cli_pid"
-  code=$?
-  [ "$code" = 1 ] || fail "$fetch after the unit went away: exit $code, wanted 1"
+  pull_unit "$fetch"
 
   expect_out "Device Com1 stopped responding and was closed (cable or adapter removed?).  Select the port again."
   expect_out "$halted"
@@ -108,19 +113,7 @@ for row in "${download_cases[@]}"; do
   pids+=("$cli_pid")
   wait_for_text "$work/out" "$started" || fail "download $options did not start"
   sleep 1
-  kill -KILL "$unit_pid"
-  wait "$unit_pid" 2>/dev/null
-  for _ in $(seq "$bound_tenths"); do
-    kill -0 "$cli_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$cli_pid" 2>/dev/null; then
-    kill -KILL "$cli_pid"
-    fail "download $options: still running $((bound_tenths / 10)) s after the unit went away"
-  fi
-  wait "$cli_pid"
-  code=$?
-  [ "$code" = 1 ] || fail "download $options after the unit went away: exit $code, wanted 1"
+  pull_unit "download $options"
   expect_out "Device Com1 stopped responding and was closed"
   python3 - "$work/out" <<'PY' || fail "download $options: JSON record"
 import json, sys

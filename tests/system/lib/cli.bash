@@ -26,6 +26,17 @@ run() {
   local code=$?
   [ "$code" = "$want" ] || fail "orlant-cli $* exited $code, wanted $want"
 }
+# expect_record KEY=JSON...: the last line of $work/out is a JSON record (in
+# UTF-8) holding each KEY with the JSON value given.
+expect_record() {
+  python3 - "$work/out" "$@" <<'PY' || fail "JSON record: wanted $*"
+import json, sys
+record = json.loads(open(sys.argv[1], "rb").read().splitlines()[-1].decode("utf-8"))
+for pair in sys.argv[2:]:
+    key, value = pair.split("=", 1)
+    assert record[key] == json.loads(value), (key, record[key], value)
+PY
+}
 expect_out() { grep -qF -- "$1" "$work/out" || fail "\"$1\" not printed"; }
 expect_err() { grep -qF -- "$1" "$work/err" || fail "\"$1\" not said on stderr"; }
 
