@@ -18,6 +18,13 @@ constexpr uint32_t DOWNLOAD_BAUD_FAST = 115200;
 constexpr uint32_t DOWNLOAD_BAUD_SLOW = 57600;
 // The erase handshake runs at the bootloader's fast speed.
 constexpr uint32_t ERASE_BAUD = 115200;
+// Bit times one byte takes on the unit's line (8O1): start, 8 data bits,
+// parity, stop.
+constexpr uint32_t LINE_BITS_PER_BYTE = 11;
+// The milliseconds `bytes` take on the line at `baud` (rounded down).
+constexpr uint64_t LineMs(uint64_t bytes, uint32_t baud) {
+    return bytes * LINE_BITS_PER_BYTE * 1000 / (baud > 0 ? baud : 1);
+}
 
 // --- the window -----------------------------------------------------------------
 

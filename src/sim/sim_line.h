@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/serial.h"
+#include "platform/timing.h"
 #include "sim/readout_model.h"
 #include "sim/speed_mismatch.h"
 
@@ -26,7 +27,7 @@ double bitsPerByte(const LineSettings& settings);
 class SimLine {
 public:
     static constexpr size_t TX_CAPACITY = 4096;
-    static constexpr double UNIT_BITS_PER_BYTE = 11;  // the unit always uses 8O1
+    static constexpr double UNIT_BITS_PER_BYTE = LINE_BITS_PER_BYTE;  // the unit always uses 8O1
 
     void setPcSettings(const LineSettings& settings) { pc_ = settings; }
     const LineSettings& pcSettings() const { return pc_; }

@@ -15,6 +15,7 @@
 
 #include "platform/posix/system_error.h"
 #include "platform/posix/termios_settings.h"
+#include "platform/timing.h"
 
 namespace orlant {
 namespace {
@@ -25,8 +26,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kDrainPollMs = 2;
 // On top of the time the queued bytes need on the line.
 constexpr auto kDrainMargin = std::chrono::milliseconds(1000);
-// Bit times one byte takes on the line: start, 8 data, parity, stop.
-constexpr uint64_t kBitsPerByte = 11;
 // poll() saying "readable" while nothing is queued, this many times in a
 // row, means the driver is broken: the device counts as lost.
 constexpr int kMaxEmptyReadable = 100;
@@ -47,8 +46,7 @@ bool meansGone(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
 // How long `bytes` may take to leave the port at `baud`: twice the line time
 // (adapters buffer and pace in bursts) plus a margin.
 SteadyClock::duration drainBudget(int bytes, uint32_t baud) {
-    const uint64_t lineMs = static_cast<uint64_t>(bytes) * kBitsPerByte * 1000 / std::max(baud, 1u);
-    return std::chrono::milliseconds(2 * lineMs) + kDrainMargin;
+    return std::chrono::milliseconds(2 * LineMs(static_cast<uint64_t>(bytes), baud)) + kDrainMargin;
 }
 
 void signal(int eventFd) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win32/win32_serial_internal.h"
+#include "platform/timing.h"
 
 namespace orlant {
 namespace {
@@ -16,8 +17,6 @@ using Milliseconds = std::chrono::milliseconds;
 constexpr DWORD kLookMs = 10;
 // On top of the time the queued bytes need on the line, while draining.
 constexpr auto kDrainMargin = Milliseconds(1000);
-// Bit times one byte takes on the line: start, 8 data, parity, stop.
-constexpr uint64_t kBitsPerByte = 11;
 // A write goes to the driver in pieces of about this much line time, so
 // that a driver that does not count its output queue still shows within
 // SERIAL_WRITE_WAIT_MS whether it takes bytes: a piece that has not gone
@@ -32,12 +31,12 @@ constexpr uint64_t kTransmitBufferBytes = 256;
 
 // How long `bytes` take on the line at `baud`.
 Milliseconds lineTime(uint64_t bytes, uint32_t baud) {
-    return Milliseconds(bytes * kBitsPerByte * 1000 / std::max(baud, 1u));
+    return Milliseconds(LineMs(bytes, baud));
 }
 
 // The bytes one write piece holds at `baud`.
 size_t pieceSize(uint32_t baud) {
-    return std::max<size_t>(kSmallestPiece, uint64_t{baud} * kPieceLineMs / (kBitsPerByte * 1000));
+    return std::max<size_t>(kSmallestPiece, uint64_t{baud} * kPieceLineMs / (LINE_BITS_PER_BYTE * 1000));
 }
 
 // What a COM port's driver answers once the port is not there any more.
