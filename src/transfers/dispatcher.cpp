@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "transfers/text_file.h"
+
 namespace orlant {
 
 Dispatcher::Dispatcher(TransferServices services, PacketLink& link) : s_(services), link_(link) {
@@ -52,9 +54,8 @@ void Dispatcher::unknown(const RxPacket& packet) {
 void Dispatcher::eraseResult(const RxPacket& packet) {
     // A text of `length` characters, never more than the frame holds.
     const size_t count = std::min<size_t>(packet.length, static_cast<size_t>(packet.payloadCount));
-    std::string text(reinterpret_cast<const char*>(packet.payload.data()), count);
-    // The unit's text ends at a zero byte, as any C string would.
-    text = text.substr(0, text.find('\0'));
+    const std::string text(
+        UnitText(std::string_view(reinterpret_cast<const char*>(packet.payload.data()), count)));
     const std::string message =
         text == "0" ? std::string("Flash erase successful.") : "Flash erase failure: " + text;
     s_.window.messageBox(message, WindowTitle, BoxButtons::Ok, BoxIcon::None, true);

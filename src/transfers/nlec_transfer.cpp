@@ -60,10 +60,10 @@ void ServiceTransfers::nlecNextPiece() {
     TextReader text(nlec.stream);
     std::string piece;
     while (text.nextPiece(piece, NLEC_PIECE_MAX)) {
-        // The unit counts a piece up to its first zero byte. One that starts
-        // with a zero byte counts nothing and is not sent: a frame of length
-        // 0 would make the unit take the next frame's first byte for it.
-        const size_t n = std::min(piece.size(), piece.find('\0'));
+        // A piece that starts with a zero byte counts nothing and is not
+        // sent: a frame of length 0 would make the unit take the next
+        // frame's first byte for it.
+        const size_t n = UnitText(piece).size();
         if (n == 0) continue;
         link_.sendPacket(RS232_CMD_NLEC_SEND_LINE, reinterpret_cast<const uint8_t*>(piece.data()),
                          static_cast<uint16_t>(n));
@@ -119,9 +119,8 @@ void ServiceTransfers::nlecLineCount(const RxPacket& packet) {
 void ServiceTransfers::nlecLine(const RxPacket& packet, bool last) {
     NlecTransfer& nlec = s_.state.nlec;
     if (!nlec.fetch.isOpen()) return;
-    const char* text = reinterpret_cast<const char*>(packet.payload.data());
-    const size_t count = static_cast<size_t>(packet.payloadCount);
-    std::string line(text, std::min(count, std::string(text, count).find('\0')));
+    std::string line(UnitText(std::string_view(reinterpret_cast<const char*>(packet.payload.data()),
+                                               static_cast<size_t>(packet.payloadCount))));
     line.push_back('\n');
     const std::string disk = DiskText(line.data(), line.size());
     if (const SysError error = nlec.fetch.write(disk.data(), disk.size()); error.isError()) {

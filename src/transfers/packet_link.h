@@ -95,9 +95,9 @@ public:
     // answer to the frame awaited (logged). A frame handled as the answer
     // ends the wait for it.
     FrameRole admit(const RxPacket& packet);
-    // The frame just handled was none of the running transfer's (a step of
-    // another kind of transfer, or one it no longer takes): the wait for
-    // its answer goes on, and a lost answer is still resent.
+    // The frame just handled was a step no transfer takes (one that came
+    // after its transfer ended): it answered nothing, so a wait for an
+    // answer goes on, and a lost answer is still resent.
     void frameNotTaken() { awaitingAnswer_ = true; }
     // The transfer ends without the answer it waited for (a halt, an error).
     void stopWaiting();

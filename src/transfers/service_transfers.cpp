@@ -4,6 +4,7 @@
 
 #include "platform/ids.h"
 #include "transfers/service_file.h"
+#include "transfers/text_file.h"
 
 namespace orlant {
 
@@ -14,8 +15,9 @@ ServiceTransfers::ServiceTransfers(TransferServices services, PacketLink& link,
         dispatcher.handle(code, std::move(handler));
     };
     // A step of the unit's reaches only the transfer it belongs to, whose
-    // file is open the right way round. Any other is no answer: the running
-    // transfer's wait goes on, and its answer, if lost, is asked for again.
+    // file is open the right way round (while a transfer runs the link has
+    // already ignored the frames that answer none of its own). A step that
+    // comes when its transfer is over answers nothing.
     auto step = [this, &on](uint16_t code, Step kind, Dispatcher::Handler handler) {
         on(code, [this, kind, handler = std::move(handler)](const RxPacket& p) {
             if (stepRuns(kind)) {
@@ -123,7 +125,7 @@ void ServiceTransfers::command(int id) {
 }
 
 void AddNlecPiece(NlecSums& sums, const std::string& piece) {
-    const size_t n = std::min(piece.size(), piece.find('\0'));
+    const size_t n = UnitText(piece).size();
     for (size_t i = 0; i < n; ++i) {
         sums.checksum = static_cast<uint16_t>(sums.checksum + static_cast<uint8_t>(piece[i]));
     }

@@ -7,10 +7,17 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace orlant {
 
 constexpr char TEXT_END = 0x1A;  // Ctrl-Z
+
+// What the unit takes of `bytes` as text, and what it sends as one: up to
+// the first zero byte, as a C string.
+inline std::string_view UnitText(std::string_view bytes) {
+    return bytes.substr(0, bytes.find('\0'));
+}
 
 class TextReader {
 public:
