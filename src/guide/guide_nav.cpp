@@ -31,9 +31,9 @@ const Row moves[] = {
 void applyFlag(GuideState& guide, GuideFlag flag) {
     switch (flag) {
     case GuideFlag::None: break;
-    case GuideFlag::SoftwareChosen: guide.bootloaderChosen = 0; break;
-    case GuideFlag::BootloaderChosen: guide.bootloaderChosen = 1; break;
-    case GuideFlag::LowerSpeedHint: guide.lowerSpeedHint = 1; break;
+    case GuideFlag::SoftwareChosen: guide.bootloaderChosen = false; break;
+    case GuideFlag::BootloaderChosen: guide.bootloaderChosen = true; break;
+    case GuideFlag::LowerSpeedHint: guide.lowerSpeedHint = true; break;
     }
 }
 

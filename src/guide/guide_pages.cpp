@@ -108,8 +108,8 @@ const PageRow pages[8] = {
 };
 
 const char* branchText(Branch branch, const GuideState& guide, LineState line) {
-    bool boot = guide.bootloaderChosen == 1;
-    bool ready = line == LINE_UNIT_READY;
+    const bool boot = guide.bootloaderChosen;
+    const bool ready = line == LINE_UNIT_READY;
     switch (branch) {
     case Branch::Fixed: return "";
     case Branch::Page1Prompt:
@@ -117,7 +117,7 @@ const char* branchText(Branch branch, const GuideState& guide, LineState line) {
                : ready                  ? "The %s must be OFF to proceed."
                                         : "When the cable is connected, press NEXT";
     case Branch::Page3Speed:
-        return guide.lowerSpeedHint == 1 && !boot
+        return guide.lowerSpeedHint && !boot
                    ? "If the download failed at 115 200, use the slower 57 600 transfer speed."
                    : "On the %s select 115 200 for the download speed by pressing the numeric key "
                      "associated with the menu option.";
@@ -217,7 +217,7 @@ std::optional<GuidePage> GuidePageFor(const GuideState& guide, LineState line,
 void PaintGuidePage(Window& window, Controls& controls, GuideState& guide, LineState line,
                     int32_t reportedImageSize) {
     if (guide.step == STEP_DOWNLOAD_57600 || guide.step == STEP_DOWNLOAD_115200) {
-        guide.lowerSpeedHint = 0;
+        guide.lowerSpeedHint = false;
     }
     auto page = GuidePageFor(guide, line, reportedImageSize);
     if (!page) return;

@@ -18,8 +18,8 @@ enum GuideStep : int32_t {
 
 struct GuideState {
     int32_t step = STEP_CONNECT_CABLE;
-    int32_t bootloaderChosen = 0;
-    int32_t lowerSpeedHint = 0;
+    bool bootloaderChosen = false;  // the image chosen: the bootloader, not the software
+    bool lowerSpeedHint = false;    // page 3 suggests 57 600 after a failed download
 };
 
 }  // namespace orlant

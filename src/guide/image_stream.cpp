@@ -131,7 +131,7 @@ int startStream(RawContext& context, RawWorker& worker, const char* name, uint32
 }  // namespace
 
 int StartImageDownload(RawContext& context, RawWorker& worker, uint32_t baud) {
-    const char* name = context.state.guide.bootloaderChosen == 1 ? BOOTLOADER_IMAGE : SOFTWARE_IMAGE;
+    const char* name = context.state.guide.bootloaderChosen ? BOOTLOADER_IMAGE : SOFTWARE_IMAGE;
     return startStream(context, worker, name, baud, false);
 }
 

@@ -111,16 +111,16 @@ TEST_F(GuideTest, AnImageThatCannotBeHadReturnsToTheSpeedChoice) {
 }
 
 TEST_F(GuideTest, BackFromTheLastPageHintsAtTheSlowerSpeedAfterSoftware) {
-    for (int32_t boot : {0, 1}) {
+    for (bool boot : {false, true}) {
         SCOPED_TRACE(boot);
         shell.download().guide.step = STEP_COMPLETE;
         shell.download().guide.bootloaderChosen = boot;
         shell.onPaint();
         shell.onCommand(ID_BACK);
         EXPECT_EQ(shell.download().guide.step, STEP_CHOOSE_IMAGE);
-        EXPECT_EQ(shell.download().guide.lowerSpeedHint, 1);
+        EXPECT_TRUE(shell.download().guide.lowerSpeedHint);
         EXPECT_EQ(window.texts[ID_TEXT1],
-                  boot == 0 ? "If the download failed at 115 200, use the slower 57 600 transfer speed."
+                  !boot ? "If the download failed at 115 200, use the slower 57 600 transfer speed."
                             : "On the Orlant select 115 200 for the download speed by pressing the "
                               "numeric key associated with the menu option.");
     }

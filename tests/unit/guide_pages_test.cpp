@@ -19,8 +19,8 @@ struct Buttons {
 struct PageCase {
     int32_t step;
     LineState line;
-    int32_t boot;
-    int32_t hint;
+    bool boot;
+    bool hint;
     const char* heading;
     const char* text1;
     const char* text2;
@@ -146,12 +146,12 @@ TEST(GuidePages, AStepOutsideTheGuidePaintsNothing) {
 
 TEST(GuidePages, ADownloadPageDropsTheSlowerSpeedHintAndLeavesWhatItDoesNotName) {
     test::FakeWindow window;
-    GuideState guide{STEP_CHOOSE_IMAGE, 0, 1};
+    GuideState guide{STEP_CHOOSE_IMAGE, false, true};
     Controls controls{window};
     PaintGuidePage(window, controls, guide, LINE_UNIT_READY, 0);
     guide.step = STEP_DOWNLOAD_57600;
     PaintGuidePage(window, controls, guide, LINE_UNIT_READY, 0);
-    EXPECT_EQ(guide.lowerSpeedHint, 0);
+    EXPECT_FALSE(guide.lowerSpeedHint);
     // Page 5 keeps page 3's captions; page 3 never touched the port buttons.
     EXPECT_EQ(window.texts[ID_BACK], "Bootloader");
     EXPECT_EQ(controls.text(ID_BACK), "Bootloader");  // the core's own record of it

@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(RawTest, AnImageGoesOutInPiecesWithTheStripFollowing) {
-    shell.download().guide = GuideState{STEP_CHOOSE_SPEED, 0, 0};
+    shell.download().guide = GuideState{STEP_CHOOSE_SPEED, false, false};
     window.tick();
     shell.onCommand(ID_NEXT);  // "115 200"
     EXPECT_EQ(shell.download().guide.step, STEP_DOWNLOAD_115200);
@@ -144,7 +144,7 @@ TEST_F(RawTest, Command1015StreamsTheChosenImageAt38400FromAnyStep) {
 }
 
 TEST_F(RawTest, Command1019AsksThenStreamsTheBootloaderWhateverWasChosen) {
-    for (int32_t chosen : {0, 1}) {
+    for (bool chosen : {false, true}) {
         SCOPED_TRACE(chosen);
         shell.download().guide.bootloaderChosen = chosen;
         window.boxAnswers = {BoxAnswer::No};
@@ -199,7 +199,7 @@ TEST_F(RawTest, EachUnusableImageHasItsInternalError) {
 
 TEST_F(RawTest, AStreamThatStallsEndsAsFailedAndReturnsToTheSpeedChoice) {
     com1->writesBeforeStall = 3;
-    shell.download().guide = GuideState{STEP_CHOOSE_SPEED, 0, 0};
+    shell.download().guide = GuideState{STEP_CHOOSE_SPEED, false, false};
     window.tick();
     shell.onCommand(ID_BACK);  // "57 600"
     ASSERT_TRUE(finish());
@@ -244,7 +244,7 @@ TEST_F(RawTest, AStreamWhosePortIsLostEndsAtOnceAndSendsNothingToTheNextPort) {
     };
     shell.onCommand(ID_STREAM_38400);
     ASSERT_TRUE(finish());
-    EXPECT_TRUE(logHas("Download stopped after 32768 of 250000 bytes: the port was lost."));
+    EXPECT_TRUE(window.logged("Download stopped after 32768 of 250000 bytes: the port was lost."));
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_NE(window.boxes[0].text.find("the port was lost"), std::string::npos);
     EXPECT_FALSE(shell.port().isOpen());
@@ -323,10 +323,10 @@ TEST_F(RawTest, AnEraseWhosePortIsLostEndsAtOnce) {
     // come from two threads, in either order: the erase may end before the
     // receive thread has posted the loss.
     EXPECT_TRUE(window.pumpUntil([&] {
-        return logHas("Device Com1 stopped responding and was closed (cable or adapter removed?).  "
+        return window.logged("Device Com1 stopped responding and was closed (cable or adapter removed?).  "
                       "Select the port again.");
     }));
-    EXPECT_TRUE(logHas("The erase was cut short: the port was lost."));
+    EXPECT_TRUE(window.logged("The erase was cut short: the port was lost."));
     ASSERT_EQ(window.boxes.size(), 2u);  // the question, then the failure
     EXPECT_EQ(window.boxes[1].icon, BoxIcon::Error);
     EXPECT_NE(window.boxes[1].text.find("the port was lost"), std::string::npos);
