@@ -72,7 +72,7 @@ void OpenSelectedPort(const PortContext& context, int n) {
         context.clock.sleepMs(PORT_CHANGE_PAUSE_MS);
     }
     OpenResult result;
-    auto device = OpenPort(context.ports, n, FRAME_BAUD, 8, LINE_PARITY_ODD, STOPBITS_ONE, 0, result);
+    auto device = OpenPort(context.ports, n, LineSettings{}, result);
     context.port.set(device, n);
     if (device) {
         LogMessage(context.log, {}, "Device Com%d opened successfully.", n);

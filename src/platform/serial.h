@@ -28,6 +28,8 @@ constexpr uint8_t LINE_PARITY_NONE = 0, LINE_PARITY_ODD = 1, LINE_PARITY_EVEN = 
                   LINE_PARITY_MARK = 3, LINE_PARITY_SPACE = 4;
 constexpr uint8_t STOPBITS_ONE = 0, STOPBITS_ONE_HALF = 1, STOPBITS_TWO = 2;
 
+// A line's settings; the defaults are the unit's framed protocol: 38 400
+// baud, 8 data bits, odd parity, one stop bit.
 struct LineSettings {
     uint32_t baud = FRAME_BAUD;
     uint8_t byteSize = 8;

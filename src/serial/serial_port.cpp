@@ -2,19 +2,12 @@
 
 namespace orlant {
 
-std::shared_ptr<SerialDevice> OpenPort(SerialPorts& ports, int n, uint32_t baud, uint8_t byteSize,
-                                       uint8_t parity, uint8_t stopBits, uint32_t flags,
+std::shared_ptr<SerialDevice> OpenPort(SerialPorts& ports, int n, const LineSettings& settings,
                                        OpenResult& result) {
     result = ports.open(n);
     if (!result.device) return nullptr;
     SerialDevice& device = *result.device;
     device.purge();
-    LineSettings settings;
-    settings.baud = baud;
-    settings.byteSize = byteSize;
-    settings.parity = parity;
-    settings.stopBits = stopBits;
-    settings.flags = flags;
     (void)device.configure(settings);
     device.raiseDtrRts();
     return result.device;

@@ -49,8 +49,7 @@ private:
 // Opens COM `n` and sets the line up: both queues purged (whatever the unit
 // sent before is lost), the settings applied, DTR and RTS raised. Once the
 // device is open the set-up steps cannot make it fail.
-std::shared_ptr<SerialDevice> OpenPort(SerialPorts& ports, int n, uint32_t baud, uint8_t byteSize,
-                                       uint8_t parity, uint8_t stopBits, uint32_t flags,
+std::shared_ptr<SerialDevice> OpenPort(SerialPorts& ports, int n, const LineSettings& settings,
                                        OpenResult& result);
 
 // Changes only the speed of the open port, after what was written has left

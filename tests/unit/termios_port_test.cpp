@@ -381,7 +381,7 @@ TEST_F(TermiosPortTest, APortThatRefusesLowLatencyOpensAndCarriesBytesAllTheSame
 
     // The open as the program makes it: purge, line settings, DTR and RTS.
     OpenResult opened;
-    auto device = OpenPort(*ports, 1, FRAME_BAUD, 8, LINE_PARITY_ODD, STOPBITS_ONE, 0, opened);
+    auto device = OpenPort(*ports, 1, LineSettings{}, opened);
     ASSERT_TRUE(device) << opened.error.text();
     EXPECT_FALSE(opened.error.isError()) << opened.error.text();
     EXPECT_FALSE(device->configure(kProgramLine).isError());
