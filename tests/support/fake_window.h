@@ -3,6 +3,7 @@
 // messages and cross-thread sends only when the test pumps it.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,6 +24,12 @@ struct BoxCall {
     BoxIcon icon;
     bool owned;
 };
+
+// Whether `line` is one of `lines` (a log as kept or as shown).
+template <typename Lines>
+bool HasLine(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 class FakeWindow : public Window {
 public:
@@ -66,6 +73,7 @@ public:
     int bars = 0;
     int pictures[3] = {0, 0, 0};
     std::vector<std::string> log;
+    bool logged(const std::string& line) const { return HasLine(log, line); }
     std::set<int> selected;
     int batchedLines = 0;  // lines added with logAddBatched
     std::string status;

@@ -54,12 +54,6 @@ protected:
         shell.start();
         window.pump();
     }
-    // Indices of `lines` in the log, in order; fails if one is missing.
-    bool logHas(const std::string& line) const {
-        for (const auto& l : window.log)
-            if (l == line) return true;
-        return false;
-    }
 
     FakeWindow window;
     ManualClock clock;

@@ -33,11 +33,6 @@ protected:
         }
         return true;
     }
-    bool logHas(const std::string& line) const {
-        for (const auto& l : window.log)
-            if (l == line) return true;
-        return false;
-    }
     TransferServices transferServices() {
         return {window,         shell->log(),       shell->controls(), clock,
                 shell->strip(), shell->transfers(), desktop};

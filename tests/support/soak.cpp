@@ -294,12 +294,6 @@ private:
         return text;
     }
 
-    bool logHas(const std::string& line) const {
-        for (const std::string& l : program_.shell->log().lines())
-            if (l == line) return true;
-        return false;
-    }
-
     size_t pick(const size_t* sizes, size_t n) {
         return sizes[std::uniform_int_distribution<size_t>(0, n - 1)(random_)];
     }
@@ -497,7 +491,7 @@ private:
             ++figures.failed;
             std::string said;
             for (const std::string& text : reportsOf(p.kind, c.outcome))
-                if (logHas(text)) said = text;
+                if (HasLine(program_.shell->log().lines(), text)) said = text;
             if (said.empty()) {
                 problem(name + " ended as " + OutcomeName(c.outcome) + " without its report" +
                         traceText());
@@ -564,7 +558,7 @@ private:
         } else if (!program_.window.boxes.empty()) {
             ++figures.failed;
             ++figures.reports[program_.window.boxes.back().text];
-        } else if (!logHas("Done loading.")) {
+        } else if (!HasLine(program_.shell->log().lines(), "Done loading.")) {
             problem(name + " ended without \"Done loading.\"");
         } else {
             ++figures.completed;

@@ -172,7 +172,7 @@ TEST_F(FetchEnds, EveryFailureLeavesTheFileAndKeepsExactlyWhatArrived) {
                         const std::string line =
                             std::to_string(std::string(kind.onDisk).size()) +
                             " bytes received so far are " + kept;
-                        EXPECT_TRUE(logHas(line)) << "no \"" << line << "\"";
+                        EXPECT_TRUE(window.logged(line)) << "no \"" << line << "\"";
                         const bool nlec = kind.button == ID_NLEC_RECEIVE;
                         if (nlec ? cause.nlecBoxed : cause.boxed) {
                             ASSERT_FALSE(window.boxes.empty());
@@ -247,7 +247,7 @@ TEST_F(FetchEnds, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
     unit(RS232_CMD_FILE_GET_DATA, "MOD");
     shell.onCommand(ID_RECEIVE_SETTINGS);  // Stop Transfer
     const std::string part = fs::canonical(dir + "real").string() + "/s.ini.part";
-    EXPECT_TRUE(logHas("3 bytes received so far are kept in " + part + "."));
+    EXPECT_TRUE(window.logged("3 bytes received so far are kept in " + part + "."));
     EXPECT_EQ(ReadFile(part), "MOD");
     EXPECT_EQ(ReadFile(dir + "real/s.ini"), "MODE=c");
     EXPECT_TRUE(fs::is_symlink(dir + "s.ini"));

@@ -73,7 +73,7 @@ TEST_F(PacketLinkTest, TheReplyTimeoutFiresOnlyPast500MsFromTheWrittenFrame) {
     clock.advance(1);
     window.tick();
     EXPECT_EQ(copiesWritten(kNlecGet), 2u) << "resent byte for byte";
-    EXPECT_TRUE(logHas("WM_TIMER1 calling RS232_ResendPacket"));
+    EXPECT_TRUE(window.logged("WM_TIMER1 calling RS232_ResendPacket"));
     // The status line was written before the resend; the next tick shows it.
     EXPECT_EQ(window.status, "Elapsed Time: 0   Retry Count: 0  ");
     clock.advance(1000);
@@ -99,7 +99,7 @@ TEST_F(PacketLinkTest, ASilentUnitGetsSixResendsThenTheTransferIsGivenUp) {
     EXPECT_EQ(window.boxes[0].text, "Nlec transfer failure. Retry count exceeded.");
     EXPECT_EQ(window.boxes[0].caption, WindowTitle);
     EXPECT_EQ(window.beeps, 2) << "the give-up's beep and the reporter's";
-    EXPECT_TRUE(logHas("Nlec transfer failure. Retry count exceeded."));
+    EXPECT_TRUE(window.logged("Nlec transfer failure. Retry count exceeded."));
     // No transfer: no more timeouts, whatever the link waits for.
     clock.advance(5000);
     window.tick();
@@ -119,7 +119,7 @@ TEST_F(PacketLinkTest, BytesThatStopInsideAFrameAreDroppedAfter100Ms) {
     EXPECT_EQ(copiesWritten(kNlecGet), 1u);
     clock.advance(1);
     window.tick();
-    EXPECT_TRUE(logHas("WM_TIMER2 calling RS232_ResendPacket"));
+    EXPECT_TRUE(window.logged("WM_TIMER2 calling RS232_ResendPacket"));
     EXPECT_EQ(copiesWritten(kNlecGet), 2u);
     // The partial frame is gone: the whole answer now arrives as one frame.
     shell.dispatcher().handle(RS232_CMD_NLEC_GET_BEGIN, [&](const RxPacket& p) {
@@ -127,7 +127,7 @@ TEST_F(PacketLinkTest, BytesThatStopInsideAFrameAreDroppedAfter100Ms) {
     });
     unitSends(answer, [&] { return !answered.empty(); });
     EXPECT_EQ(answered, "12");
-    EXPECT_FALSE(logHas("Receive Packet has bad checksum."));
+    EXPECT_FALSE(window.logged("Receive Packet has bad checksum."));
     EXPECT_EQ(shell.transfers().context.retryCount, 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(PacketLinkTest, TheUnitsLogTextDoesNotEndTheWaitForTheAnswer) {
     clock.advance(300);
     const std::string sum = std::to_string(Sum(RS232_CMD_LOG, 9, "booting"));
     const std::string logLine = "LOG:  Id=9, Cmd=3, cs=" + sum + "," + sum + ", len=7,  buf(7)=booting";
-    unitSends(BuildFrame(RS232_CMD_LOG, 9, "booting"), [&] { return logHas(logLine); });
+    unitSends(BuildFrame(RS232_CMD_LOG, 9, "booting"), [&] { return window.logged(logLine); });
     clock.advance(201);  // 501 ms after our frame left
     window.tick();
     EXPECT_EQ(copiesWritten(kNlecGet), 2u) << "the lost answer is still resent";
@@ -157,9 +157,9 @@ TEST_F(PacketLinkTest, ResendRequestsOutsideATransferAreHonouredButNeverTimeOut)
     shell.onCommand(ID_SEND_CODE19);
     const std::vector<uint8_t> code19 = BuildFrame(RS232_CMD_19, 1, "100000");
     unitSends(BuildFrame(RS232_CMD_BAD_CHECKSUM, 1, "1"),
-              [&] { return logHas("ERROR RS232_CMD_BAD_CHECKSUM: "); });
+              [&] { return window.logged("ERROR RS232_CMD_BAD_CHECKSUM: "); });
     EXPECT_EQ(copiesWritten(code19), 2u);
-    EXPECT_TRUE(logHas("ERROR RS232_CMD_BAD_CHECKSUM: "));
+    EXPECT_TRUE(window.logged("ERROR RS232_CMD_BAD_CHECKSUM: "));
     clock.advance(10000);
     window.tick();
     EXPECT_EQ(copiesWritten(code19), 2u);
@@ -233,12 +233,12 @@ TEST_F(PacketLinkTest, UnknownCodesLogTheFrameAndTheLastCommand) {
 TEST_F(PacketLinkTest, TheTraceShowsEachFrameDecoded) {
     shell.pump().setTrace(true);
     shell.link().sendPacket(RS232_CMD_NLEC_GET_BEGIN, "1");
-    EXPECT_TRUE(logHas("FRAME OUT: Cmd=16, Id=1, len=1, cs=67"));
+    EXPECT_TRUE(window.logged("FRAME OUT: Cmd=16, Id=1, len=1, cs=67"));
     shell.link().resendPacket(REMOTE_TIMEOUT);
-    EXPECT_TRUE(logHas("FRAME OUT: Cmd=16, Id=1, len=1, cs=67 (resend)"));
+    EXPECT_TRUE(window.logged("FRAME OUT: Cmd=16, Id=1, len=1, cs=67 (resend)"));
     shell.dispatcher().dispatch(Packet(RS232_CMD_23, "1", 4, true));
     const uint16_t cs = Sum(RS232_CMD_23, 4, "1");
-    EXPECT_TRUE(logHas("FRAME IN: Cmd=23, Id=4, len=1, cs=" + std::to_string(cs + 1) + "," +
+    EXPECT_TRUE(window.logged("FRAME IN: Cmd=23, Id=4, len=1, cs=" + std::to_string(cs + 1) + "," +
                        std::to_string(cs) + " (bad checksum)"));
 }
 

@@ -106,9 +106,6 @@ protected:
         shell.teardown();
     }
 
-    bool logHas(const std::string& line) const {
-        return std::find(window.log.begin(), window.log.end(), line) != window.log.end();
-    }
     // The log, for a failure's message.
     std::string logText() const {
         std::string text = "\nlog:";
@@ -123,7 +120,7 @@ protected:
     // is released (the pair's master is gone too).
     ::testing::AssertionResult portReleased() {
         const bool done = window.pumpUntil(
-            [&] { return logHas(kLostLine) && test::OpenDescriptors() == descriptors - 1; },
+            [&] { return window.logged(kLostLine) && test::OpenDescriptors() == descriptors - 1; },
             kBoundMs);
         if (done && !shell.port().isOpen()) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
@@ -151,7 +148,7 @@ protected:
         unit = std::make_unique<PtyUnit>(*again, files);
         shell.onCommand(ID_COM1);
         ASSERT_TRUE(shell.port().isOpen());
-        EXPECT_TRUE(logHas("Device Com1 opened successfully."));
+        EXPECT_TRUE(window.logged("Device Com1 opened successfully."));
         const std::string path = place.file("again.bin");
         window.fileAnswers = {path};
         shell.onCommand(ID_RECEIVE_SETTINGS);
@@ -221,7 +218,7 @@ TEST_P(TransferCuts, EndAtOnceWithTheirReportAndThePortOpensAgain) {
         << "the transfer went on after the port was lost";
     EXPECT_EQ(context.outcome, TransferOutcome::PortLost);
     EXPECT_TRUE(portReleased());
-    EXPECT_TRUE(logHas(c.halted));
+    EXPECT_TRUE(window.logged(c.halted));
     // The report: one box, saying what happened and what to do.
     ASSERT_EQ(window.boxes.size(), 1u);
     const std::string& box = window.boxes[0].text;
@@ -243,7 +240,7 @@ TEST_P(TransferCuts, EndAtOnceWithTheirReportAndThePortOpensAgain) {
         EXPECT_FALSE(std::ifstream(path).good());
         const std::string keptLine =
             std::to_string(kept.size()) + " bytes received so far are kept in " + path + ".part.";
-        EXPECT_TRUE(logHas(keptLine));
+        EXPECT_TRUE(window.logged(keptLine));
         EXPECT_NE(box.find("lost.  " + keptLine + "  Check"), std::string::npos) << box;
     } else {
         EXPECT_EQ(box.find("kept"), std::string::npos) << box;
@@ -321,7 +318,7 @@ TEST_P(StreamCuts, EndAsFailedWithOneBoxAndThePortOpensAgain) {
         return StartsWith(line, "Download stopped after ") && line.size() > ofTotal.size() &&
                line.compare(line.size() - ofTotal.size(), ofTotal.size(), ofTotal) == 0;
     }));
-    EXPECT_FALSE(logHas("Done loading."));
+    EXPECT_FALSE(window.logged("Done loading."));
     EXPECT_FALSE(window.stripShown);
     for (int id : {ID_ERASE_FLASH, ID_STREAM_38400, ID_BOOTLOADER_DOWNLOAD}) {
         EXPECT_TRUE(window.isEnabled(id)) << id;
@@ -344,7 +341,7 @@ TEST_F(PortLost, AnEraseAwaitingTheUnitsAnswerEndsAsFailedAndThePortOpensAgain) 
     shell.onCommand(ID_ERASE_FLASH);
     EXPECT_EQ(pty->receive(2), (std::vector<uint8_t>{7, 6}));
     ASSERT_TRUE(window.pumpUntil(
-        [&] { return logHas("Erasing user storage on flash ... (~50 sec.)"); }, kBoundMs));
+        [&] { return window.logged("Erasing user storage on flash ... (~50 sec.)"); }, kBoundMs));
     pty->closeMaster();  // the unit erases; the adapter is pulled meanwhile
 
     ASSERT_TRUE(window.pumpUntil(
@@ -357,8 +354,8 @@ TEST_F(PortLost, AnEraseAwaitingTheUnitsAnswerEndsAsFailedAndThePortOpensAgain) 
     EXPECT_EQ(window.boxes[1].text,
               "The erase did not complete: the port was lost.  Check the cable and the adapter, "
               "select the port again, then erase again.");
-    EXPECT_TRUE(logHas("The erase was cut short: the port was lost."));
-    EXPECT_FALSE(logHas("Done erasing user storage."));
+    EXPECT_TRUE(window.logged("The erase was cut short: the port was lost."));
+    EXPECT_FALSE(window.logged("Done erasing user storage."));
     EXPECT_TRUE(window.isEnabled(ID_ERASE_FLASH));
     expectReopens();
 }
@@ -377,7 +374,7 @@ protected:
     }
     bool lossHandled() {
         return window.pumpUntil(
-            [&] { return logHas(kLostLine) && window.pendingPosts() == 0; }, kBoundMs);
+            [&] { return window.logged(kLostLine) && window.pendingPosts() == 0; }, kBoundMs);
     }
 };
 
@@ -412,7 +409,7 @@ TEST_F(GoneOnWrite, AStreamEndsAsLostNotAsStalled) {
     ASSERT_TRUE(window.pumpUntil(
         [&] { return shell.download().rawBusy == 0 && !window.boxes.empty(); }, kBoundMs));
     ASSERT_TRUE(lossHandled());
-    EXPECT_TRUE(logHas("Download stopped after 0 of 250000 bytes: the port was lost."));
+    EXPECT_TRUE(window.logged("Download stopped after 0 of 250000 bytes: the port was lost."));
     ASSERT_EQ(window.boxes.size(), 1u);
     EXPECT_NE(window.boxes[0].text.find("the port was lost"), std::string::npos);
     EXPECT_FALSE(shell.port().isOpen());

@@ -81,7 +81,7 @@ TEST_F(ServiceTransfersTest, NlecSendPiecesTheTextAndEndsOnTheUnitsSum) {
     for (unsigned char c : text) sum += c;
     EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_NLEC_SEND_BEGIN, std::to_string(sum & 0xFFFF)}}));
     EXPECT_EQ(window.texts[ID_NLEC_SEND_OR_HALT], "Stop Transfer");
-    EXPECT_TRUE(logHas("Sending NLEC..."));
+    EXPECT_TRUE(window.logged("Sending NLEC..."));
     EXPECT_EQ(window.stripUpper, text.size());
     for (int i = 0; i < 5; ++i) unit(i == 0 ? RS232_CMD_NLEC_SEND_BEGIN : RS232_CMD_NLEC_SEND_LINE);
     EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_NLEC_SEND_LINE, "a1\n"},
@@ -132,8 +132,8 @@ TEST_F(ServiceTransfersTest, TheUnitsNlecErrorHaltsAndAnErrorWithNothingRunningS
     WriteFile(dir + "t.txt", "ab\n");
     press(ID_NLEC_SEND_OR_HALT, dir + "t.txt");
     unit(RS232_CMD_NLEC_SEND_ERROR);
-    EXPECT_TRUE(logHas("NLEC Transfer error."));
-    EXPECT_TRUE(logHas("Nlec transfer halted."));
+    EXPECT_TRUE(window.logged("NLEC Transfer error."));
+    EXPECT_TRUE(window.logged("Nlec transfer halted."));
     EXPECT_EQ(context().active, 0);
     EXPECT_EQ(context().outcome, TransferOutcome::Refused);
     EXPECT_EQ(window.texts[ID_NLEC_SEND_OR_HALT], "Send NLEC");
@@ -151,7 +151,7 @@ TEST_F(ServiceTransfersTest, FileSendChunksAndTheUnitsSumDecides) {
     press(ID_SEND_SETTINGS, dir + "s.bin");
     EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_FILE_SEND_BEGIN,
                                           "25," + std::to_string(sum & 0xFFFF) + ",300,"}}));
-    EXPECT_TRUE(logHas("Sending Settings..."));
+    EXPECT_TRUE(window.logged("Sending Settings..."));
     for (int i = 0; i < 4; ++i) unit(i == 0 ? RS232_CMD_FILE_SEND_BEGIN : RS232_CMD_FILE_SEND_DATA);
     EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_FILE_SEND_DATA, bytes.substr(0, 128)},
                                          {RS232_CMD_FILE_SEND_DATA, bytes.substr(128, 128)},
@@ -175,7 +175,7 @@ TEST_F(ServiceTransfersTest, TheUnitsFileErrorDuringAndAfterASend) {
     press(ID_SEND_SETTINGS, dir + "s.bin");
     unit(RS232_CMD_FILE_SEND_ERROR, "Storage full");
     for (const char* line : {"Settings Transfer error.", "Settings transfer halted.", "Storage full"}) {
-        EXPECT_TRUE(logHas(line)) << line;
+        EXPECT_TRUE(window.logged(line)) << line;
     }
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Settings transfer failure."});
     EXPECT_EQ(window.texts[ID_SEND_SETTINGS], "Send Settings");
@@ -191,7 +191,7 @@ TEST_F(ServiceTransfersTest, FileFetchAsksByKindAndNameAndChecksTheAnnouncedSize
     window.textAnswers.push_back(std::string("PART7"));
     press(ID_RECEIVE_PROGRAM, dir + "p.bin");
     EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_FILE_GET_BEGIN, "26PART7"}}));
-    EXPECT_TRUE(logHas("Getting Binary file..."));
+    EXPECT_TRUE(window.logged("Getting Binary file..."));
     unit(RS232_CMD_FILE_GET_BEGIN, "5");
     unit(RS232_CMD_FILE_GET_DATA, "abcd");
     unit(RS232_CMD_FILE_GET_DATA, "e");
@@ -213,8 +213,8 @@ TEST_F(ServiceTransfersTest, FileFetchAsksByKindAndNameAndChecksTheAnnouncedSize
     unit(RS232_CMD_FILE_GET_END);
     const std::string kept = "3 bytes received so far are kept in " + dir + "s.bin.part.";
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Settings transfer failure.  " + kept});
-    EXPECT_TRUE(logHas("Received 3 bytes; the unit announced 10."));
-    EXPECT_TRUE(logHas(kept));
+    EXPECT_TRUE(window.logged("Received 3 bytes; the unit announced 10."));
+    EXPECT_TRUE(window.logged(kept));
     EXPECT_EQ(ReadFile(dir + "s.bin.part"), "abc");
     EXPECT_FALSE(std::ifstream(dir + "s.bin").good());
     EXPECT_EQ(context().outcome, TransferOutcome::Failed);
@@ -261,7 +261,7 @@ TEST_F(ServiceTransfersTest, StopAndHaltEndTheTransferForGood) {
         shell.onCommand(c.stop);
         EXPECT_EQ(context().active, 0);
         EXPECT_EQ(context().outcome, TransferOutcome::Halted);
-        EXPECT_TRUE(logHas(c.haltLine));
+        EXPECT_TRUE(window.logged(c.haltLine));
         EXPECT_EQ(window.texts[c.start], c.caption);
         EXPECT_FALSE(window.stripShown);
         EXPECT_EQ(window.beeps, beeps + 1);
@@ -357,11 +357,11 @@ TEST_F(ServiceTransfersTest, ABitmapTextWithoutValuesSendsAnEmptyFile) {
 
 TEST_F(ServiceTransfersTest, FilesThatCannotBeOpenedStartNothingAndSaySo) {
     press(ID_SEND_SETTINGS, dir + "missing.bin");
-    EXPECT_TRUE(logHas("The file " + dir + "missing.bin cannot be opened."));
+    EXPECT_TRUE(window.logged("The file " + dir + "missing.bin cannot be opened."));
     press(ID_RECEIVE_SETTINGS, dir + "no/such/dir/s.bin");
-    EXPECT_TRUE(logHas("The folder " + dir + "no/such/dir does not exist."));
+    EXPECT_TRUE(window.logged("The folder " + dir + "no/such/dir does not exist."));
     press(ID_NLEC_SEND_OR_HALT, dir);  // a directory
-    EXPECT_TRUE(logHas("The NLEC file " + dir + " cannot be opened: it is a folder, not a file."));
+    EXPECT_TRUE(window.logged("The NLEC file " + dir + " cannot be opened: it is a folder, not a file."));
     press(ID_SEND_SETTINGS, std::nullopt);  // cancelled
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(context().active, 0);

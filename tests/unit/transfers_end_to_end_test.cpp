@@ -104,9 +104,9 @@ TEST_F(TransfersEndToEnd, TheUnitsRefusalsEndInTheKindsFailure) {
     readout->setPeerFaults(sim::PeerFaults{"Storage full", true});
     EXPECT_EQ(run(ID_SEND_SETTINGS, dir + "s.bin"), TransferOutcome::Refused);
     EXPECT_EQ(lastBox(), "Settings transfer failure.");
-    EXPECT_TRUE(logHas("Storage full"));
+    EXPECT_TRUE(window.logged("Storage full"));
     EXPECT_EQ(run(ID_NLEC_SEND_OR_HALT, dir + "s.bin"), TransferOutcome::Refused);
-    EXPECT_TRUE(logHas("NLEC Transfer error."));
+    EXPECT_TRUE(window.logged("NLEC Transfer error."));
     readout->setPeerFaults({});
     // The file fetched into is left as it was, and nothing else is made.
     const std::string precious = RandomBytes(300, 5);
