@@ -66,18 +66,15 @@ int main(int argc, char** argv) {
             });
         });
     }
-    // The shell's log, once there is a shell.
-    EventLog* sessionLog = nullptr;
-    if (logFile != nullptr) {
-        MirrorLogTo(logFile, *options.logFile, &sessionLog, [](const std::string& report) {
-            std::fprintf(stderr, "%s: %s\n", ProgramName, report.c_str());
-        });
-    }
     FrontEndServices services(PortOptionsFrom(options));
     std::unique_ptr<qt::ReadoutWindow> readoutWindow;
     if (services.readout()) readoutWindow = std::make_unique<qt::ReadoutWindow>(*services.readout());
     Shell shell(services.forShell(window));
-    sessionLog = &shell.log();
+    if (logFile != nullptr) {
+        MirrorLogTo(shell.log(), logFile, *options.logFile, [](const std::string& report) {
+            std::fprintf(stderr, "%s: %s\n", ProgramName, report.c_str());
+        });
+    }
     services.reportSettingsProblems(shell.log());
     window.attach(&shell, [&shell] { shell.teardown(); });
     shell.start();
@@ -100,7 +97,5 @@ int main(int argc, char** argv) {
     int exitCode = window.run();
 
     window.attach(nullptr, {});
-    SetLogMirror(nullptr);
-    if (logFile != nullptr) std::fclose(logFile);
     return exitCode;
 }

@@ -85,16 +85,13 @@ int main(int argc, char** argv) {
         if (logFile != nullptr) std::fclose(logFile);
         return -1;
     }
-    // The shell's log, once there is a shell.
-    EventLog* sessionLog = nullptr;
+    FrontEndServices services(PortOptionsFrom(options));
+    Shell shell(services.forShell(window));
     if (logFile != nullptr) {
-        MirrorLogTo(logFile, *options.logFile, &sessionLog, [](const std::string& report) {
+        MirrorLogTo(shell.log(), logFile, *options.logFile, [](const std::string& report) {
             if (ReachConsole()) std::fprintf(stderr, "%s: %s\n", ProgramName, report.c_str());
         });
     }
-    FrontEndServices services(PortOptionsFrom(options));
-    Shell shell(services.forShell(window));
-    sessionLog = &shell.log();
     services.reportSettingsProblems(shell.log());
     window.attach(&shell, [&shell] { shell.teardown(); });
     // Before the window shows, as the dialog's own start-up would: a port
@@ -108,7 +105,5 @@ int main(int argc, char** argv) {
     int exitCode = window.run();
 
     window.attach(nullptr, {});
-    SetLogMirror(nullptr);
-    if (logFile != nullptr) std::fclose(logFile);
     return exitCode;
 }

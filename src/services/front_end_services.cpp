@@ -19,16 +19,16 @@ PortOptions PortOptionsFrom(const CommandLine& options) {
     return ports;
 }
 
-void MirrorLogTo(std::FILE* file, const std::string& path, EventLog* const* sessionLog,
+void MirrorLogTo(EventLog& log, std::FILE* file, const std::string& path,
                  std::function<void(const std::string&)> tell) {
-    SetLogMirror(file, [path, sessionLog, tell = std::move(tell)] {
+    log.mirrorTo(file, [&log, path, tell = std::move(tell)] {
         // Read at once, straight after the failed write.
         const std::string report = "The log file " + path + " cannot be written: " +
                                    std::strerror(errno) +
                                    ". No more lines go to it; save the log from the "
                                    "service panel instead.";
         tell(report);
-        if (*sessionLog != nullptr) AppendLogLine(**sessionLog, report);
+        AppendLogLine(log, report);
     });
 }
 

@@ -43,10 +43,10 @@ struct PortOptions {
 // The ports a window program's command line asks for.
 PortOptions PortOptionsFrom(const CommandLine& options);
 
-// Mirrors every log line to `file` (--log-file PATH). A disk that fills up
-// mid-session is said once, through `tell`, and in the session's log once
-// `*sessionLog` points at it; then the lines stay in the window only.
-void MirrorLogTo(std::FILE* file, const std::string& path, EventLog* const* sessionLog,
+// Mirrors every line of `log` to `file` (--log-file PATH), which the log
+// keeps. A disk that fills up mid-session is said once, through `tell`, and
+// in the log; then the lines stay in the window only.
+void MirrorLogTo(EventLog& log, std::FILE* file, const std::string& path,
                  std::function<void(const std::string&)> tell);
 
 class FrontEndServices {
