@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n\n%s", ProgramName, parsed.error.c_str(), UsageText().c_str());
         return EXIT_USAGE;
     }
-    const CommandLine& options = parsed.options;
+    const SharedOptions& options = parsed.options;
     if (options.help) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
             });
         });
     }
-    FrontEndServices services(PortOptionsFrom(options));
+    FrontEndServices services(options.portOptions);
     std::unique_ptr<qt::ReadoutWindow> readoutWindow;
     if (services.readout()) readoutWindow = std::make_unique<qt::ReadoutWindow>(*services.readout());
     Shell shell(services.forShell(window));

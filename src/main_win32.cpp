@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         Tell(std::string(ProgramName) + ": " + parsed.error + "\n\n" + UsageText(), true);
         return EXIT_USAGE;
     }
-    const CommandLine& options = parsed.options;
+    const SharedOptions& options = parsed.options;
     if (options.help) {
         Tell(UsageText(), false);
         return 0;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         if (logFile != nullptr) std::fclose(logFile);
         return -1;
     }
-    FrontEndServices services(PortOptionsFrom(options));
+    FrontEndServices services(options.portOptions);
     Shell shell(services.forShell(window));
     if (logFile != nullptr) {
         MirrorLogTo(shell.log(), logFile, *options.logFile, [](const std::string& report) {

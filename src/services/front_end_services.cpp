@@ -8,17 +8,6 @@
 
 namespace orlant {
 
-PortOptions PortOptionsFrom(const CommandLine& options) {
-    PortOptions ports;
-    ports.ports = options.ports;
-    ports.simulate = options.simulate;
-    ports.simulateOn = options.simulateOn;
-    ports.simulateAuto = options.simulateAuto != 0;
-    ports.simulateSpeed = options.simulateAuto;
-    ports.simulateTimeScale = options.simulateTimeScale;
-    return ports;
-}
-
 void MirrorLogTo(EventLog& log, std::FILE* file, const std::string& path,
                  std::function<void(const std::string&)> tell) {
     log.mirrorTo(file, [&log, path, tell = std::move(tell)] {

@@ -31,18 +31,6 @@ namespace sim {
 class SimulatedReadout;
 }
 
-struct PortOptions {
-    std::map<int, std::string> ports;  // COM number -> device, from --port N=PATH
-    bool simulate = false;             // the simulated readout on every COM port
-    bool simulateOn = false;           // the simulated unit starts switched on, in normal operation
-    bool simulateAuto = false;         // the simulated unit acts by itself ...
-    uint32_t simulateSpeed = 0;        // ... and picks this speed (0: none, stays in its menu)
-    double simulateTimeScale = 1.0;
-};
-
-// The ports a window program's command line asks for.
-PortOptions PortOptionsFrom(const CommandLine& options);
-
 // Mirrors every line of `log` to `file` (--log-file PATH), which the log
 // keeps. A disk that fills up mid-session is said once, through `tell`, and
 // in the log; then the lines stay in the window only.
