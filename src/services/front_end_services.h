@@ -31,12 +31,6 @@ namespace sim {
 class SimulatedReadout;
 }
 
-// Mirrors every line of `log` to `file` (--log-file PATH), which the log
-// keeps. A disk that fills up mid-session is said once, through `tell`, and
-// in the log; then the lines stay in the window only.
-void MirrorLogTo(EventLog& log, std::FILE* file, const std::string& path,
-                 std::function<void(const std::string&)> tell);
-
 class FrontEndServices {
 public:
     explicit FrontEndServices(const PortOptions& options);

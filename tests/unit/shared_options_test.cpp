@@ -12,12 +12,6 @@
 namespace orlant {
 namespace {
 
-std::string joined(const std::vector<std::string>& args) {
-    std::string text;
-    for (const std::string& a : args) text += a + " ";
-    return text;
-}
-
 TEST(SharedOptions, BothProgramsReadThemAlike) {
     const std::vector<std::string> lines[] = {
         {"--help"},
@@ -37,7 +31,7 @@ TEST(SharedOptions, BothProgramsReadThemAlike) {
         {"--simulate=yes"},
     };
     for (const std::vector<std::string>& args : lines) {
-        SCOPED_TRACE(joined(args));
+        SCOPED_TRACE(::testing::PrintToString(args));
         const ParsedCommandLine window = ParseCommandLine(args);
         std::vector<std::string> cliArgs = args;
         cliArgs.push_back("ports");
@@ -64,7 +58,8 @@ TEST(SharedOptions, TheWindowProgramRefusesOrlantCliSOwnOptions) {
     };
     for (const std::vector<std::string>& args : lines) {
         const ParsedCommandLine parsed = ParseCommandLine(args);
-        EXPECT_EQ(parsed.error, "unknown option '" + args[0] + "'") << joined(args);
+        EXPECT_EQ(parsed.error, "unknown option '" + args[0] + "'")
+            << ::testing::PrintToString(args);
     }
 }
 
