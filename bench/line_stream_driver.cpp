@@ -445,8 +445,8 @@ int main(int argc, char** argv) {
         PosixDesktop desktop;
         SettingsFile settings((fs::path(temp) / "settings.ini").string());
         UnitCablePorts ports(pty, unit);
-        if (log != nullptr) SetLogMirror(log);
         Shell shell(Services{window, systemClock(), desktop, ports, settings, images});
+        if (log != nullptr) shell.log().mirrorTo(log);
         window.attach(&shell, [&shell] { shell.teardown(); });
         shell.start();
         window.show();
@@ -455,8 +455,6 @@ int main(int argc, char** argv) {
         window.run();
         exitCode = op.exitCode();
         window.attach(nullptr, {});
-        SetLogMirror(nullptr);
-        if (log != nullptr) std::fclose(log);
     }
     unit.stop();
     if (exitCode != 0) {

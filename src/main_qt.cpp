@@ -1,106 +1,102 @@
-// The program's entry: read the command line, then put the window, the
-// desktop, the clock, the ports, the settings file and the linked images
-// together with the core's shell and run until the shell ends the program.
-// What the program does is the shell's business.
+// The program's entry on Qt: the Qt window, the simulated unit's window
+// beside it with --simulate, and the start-up every window program shares
+// (services/window_program.h). What the program does is the shell's
+// business.
 #include <QApplication>
 #include <QTimer>
 
-#include <memory>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "model/event_log.h"
 #include "platform/ids.h"
-#include "app/shell.h"
-#include "platform/clock.h"
-#include "common/command_line.h"
 #include "platform/qt/qt_window.h"
+#include "platform/qt/readout_window.h"
 #include "platform/qt/signal_watch.h"
 #include "platform/qt/startup_probe.h"
-#include "platform/qt/readout_window.h"
-#include "platform/resources.h"
 #include "services/front_end_services.h"
+#include "services/window_program.h"
+
+namespace {
+
+using namespace orlant;
+
+class QtProgram : public WindowProgram {
+public:
+    QtProgram(int& argc, char** argv) : argc_(argc), argv_(argv) {}
+
+    void tell(const std::string& text, bool problem) override {
+        std::fputs(text.c_str(), problem ? stderr : stdout);
+    }
+    void note(const std::string& line) override { std::fputs(line.c_str(), stderr); }
+
+    Window* makeWindow() override {
+        app_.emplace(argc_, argv_);
+        // The program ends when the shell says so, not when a window closes.
+        QApplication::setQuitOnLastWindowClosed(false);
+        qt::QtWindow& window = window_.emplace();
+        if (qt::StartupProbeRequested()) {
+            // bench/startup.sh: the time to the first page and the memory once idle.
+            window.onFirstPaint([&window] {
+                std::fprintf(stderr, "first-paint-ms %ld\n",
+                             qt::MillisecondsSinceProcessStart().value_or(-1));
+                std::fflush(stderr);
+                QTimer::singleShot(1000, &window, [&window] {
+                    std::fprintf(stderr, "idle-rss-kb %ld\n", qt::ResidentKilobytes().value_or(-1));
+                    std::fflush(stderr);
+                    window.endProgram(0);
+                });
+            });
+        }
+        return &window;
+    }
+
+    void attach(WindowProcedure* procedure, std::function<void()> teardown) override {
+        window_->attach(procedure, std::move(teardown));
+    }
+
+    void show(FrontEndServices& services) override {
+        window_->show();
+        readout_ = services.readout();
+        if (!readout_) return;
+        // Beside the main window, as the unit stands beside the PC.
+        readoutWindow_.emplace(*readout_);
+        readoutWindow_->move(window_->frameGeometry().right() + 16, window_->frameGeometry().top());
+        readoutWindow_->show();
+    }
+
+    void tellOnceUp(const std::string& problem) override {
+        qt::QtWindow& window = *window_;
+        QTimer::singleShot(0, &window, [&window, problem] {
+            window.messageBox(problem, WindowTitle, BoxButtons::Ok, BoxIcon::Error, true);
+        });
+    }
+
+    int run() override {
+        // Watched only from here on: during start-up (which may wait in a
+        // box) a signal keeps its default action and ends the program at
+        // once, as there is no loop yet to end it in order.
+        qt::QtWindow& window = *window_;
+        qt::SignalWatch signalWatch([&window](int) { window.endProgram(0); });
+        return window.run();
+    }
+
+private:
+    int& argc_;
+    char** argv_;
+    // Made in this order, taken apart in the reverse: the windows before
+    // the application and the simulated unit they show.
+    std::optional<QApplication> app_;
+    std::optional<qt::QtWindow> window_;
+    std::shared_ptr<sim::SimulatedReadout> readout_;
+    std::optional<qt::ReadoutWindow> readoutWindow_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace orlant;
-
-    ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.ok()) {
-        std::fprintf(stderr, "%s: %s\n\n%s", ProgramName, parsed.error.c_str(), UsageText().c_str());
-        return EXIT_USAGE;
-    }
-    const CommandLine& options = parsed.options;
-    if (options.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("%s\nfirmware images: %s\n", VersionText().c_str(), linkedImagesOrigin());
-        return 0;
-    }
-
-    std::FILE* logFile = nullptr;
-    std::string logFileProblem;
-    if (options.logFile) {
-        logFile = OpenLogFile(*options.logFile, logFileProblem);
-        if (logFile == nullptr) {
-            std::fprintf(stderr, "%s: %s\n", ProgramName, logFileProblem.c_str());
-        }
-    }
-
-    QApplication app(argc, argv);
-    // The program ends when the shell says so, not when a window closes.
-    QApplication::setQuitOnLastWindowClosed(false);
-    qt::QtWindow window;
-    if (qt::StartupProbeRequested()) {
-        // bench/startup.sh: the time to the first page and the memory once idle.
-        window.onFirstPaint([&window] {
-            std::fprintf(stderr, "first-paint-ms %ld\n",
-                         qt::MillisecondsSinceProcessStart().value_or(-1));
-            std::fflush(stderr);
-            QTimer::singleShot(1000, &window, [&window] {
-                std::fprintf(stderr, "idle-rss-kb %ld\n", qt::ResidentKilobytes().value_or(-1));
-                std::fflush(stderr);
-                window.endProgram(0);
-            });
-        });
-    }
-    // The shell's log, once there is a shell.
-    EventLog* sessionLog = nullptr;
-    if (logFile != nullptr) {
-        MirrorLogTo(logFile, *options.logFile, &sessionLog, [](const std::string& report) {
-            std::fprintf(stderr, "%s: %s\n", ProgramName, report.c_str());
-        });
-    }
-    FrontEndServices services(PortOptionsFrom(options));
-    std::unique_ptr<qt::ReadoutWindow> readoutWindow;
-    if (services.readout()) readoutWindow = std::make_unique<qt::ReadoutWindow>(*services.readout());
-    Shell shell(services.forShell(window));
-    sessionLog = &shell.log();
-    services.reportSettingsProblems(shell.log());
-    window.attach(&shell, [&shell] { shell.teardown(); });
-    shell.start();
-    window.show();
-    if (readoutWindow) {
-        // Beside the main window, as the unit stands beside the PC.
-        readoutWindow->move(window.frameGeometry().right() + 16, window.frameGeometry().top());
-        readoutWindow->show();
-    }
-    if (!logFileProblem.empty()) {
-        // Told once the window is up, so the program is seen to run on.
-        QTimer::singleShot(0, &window, [&window, &logFileProblem] {
-            window.messageBox(logFileProblem, WindowTitle, BoxButtons::Ok, BoxIcon::Error, true);
-        });
-    }
-    // Watched only from here on: during start-up (which may wait in a box)
-    // a signal keeps its default action and ends the program at once, as
-    // there is no loop yet to end it in order.
-    qt::SignalWatch signalWatch([&window](int) { window.endProgram(0); });
-    int exitCode = window.run();
-
-    window.attach(nullptr, {});
-    SetLogMirror(nullptr);
-    if (logFile != nullptr) std::fclose(logFile);
-    return exitCode;
+    QtProgram program(argc, argv);
+    return orlant::RunWindowProgram(std::vector<std::string>(argv + 1, argv + argc), program);
 }

@@ -1,23 +1,19 @@
-// The Windows program's entry: read the command line, then put the window,
-// the desktop, the clock, the ports, the settings and the linked images
-// together with the core's shell and run until the shell ends the program.
-// What the program does is the shell's business.
+// The Windows program's entry: the dialog window and the start-up every
+// window program shares (services/window_program.h). What the program does
+// is the shell's business.
 //
 // A window program has no console of its own: --help, --version and a
 // mistaken command line are written to the console it was started from,
 // or shown in a box when there is none.
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
 #include "common/command_line.h"
-#include "model/event_log.h"
 #include "platform/ids.h"
-#include "platform/resources.h"
 #include "platform/win32/win32_window.h"
-#include "services/front_end_services.h"
+#include "services/window_program.h"
 
 #include <windows.h>
 
@@ -50,65 +46,36 @@ void Tell(const std::string& text, bool problem) {
                 MB_OK | (problem ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
+using namespace orlant;
+
+class Win32Program : public WindowProgram {
+public:
+    void tell(const std::string& text, bool problem) override { Tell(text, problem); }
+    void note(const std::string& line) override {
+        if (ReachConsole()) std::fputs(line.c_str(), stderr);
+    }
+
+    Window* makeWindow() override {
+        win32::Win32Window& window = window_.emplace(GetModuleHandleA(nullptr));
+        // Null when the dialog template could not be made into a window.
+        return window.created() ? &window : nullptr;
+    }
+    void attach(WindowProcedure* procedure, std::function<void()> teardown) override {
+        window_->attach(procedure, std::move(teardown));
+    }
+    void show(FrontEndServices&) override { window_->show(); }
+    void tellOnceUp(const std::string& problem) override {
+        window_->messageBox(problem, WindowTitle, BoxButtons::Ok, BoxIcon::Error, true);
+    }
+    int run() override { return window_->run(); }
+
+private:
+    std::optional<win32::Win32Window> window_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace orlant;
-
-    ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.ok()) {
-        Tell(std::string(ProgramName) + ": " + parsed.error + "\n\n" + UsageText(), true);
-        return EXIT_USAGE;
-    }
-    const CommandLine& options = parsed.options;
-    if (options.help) {
-        Tell(UsageText(), false);
-        return 0;
-    }
-    if (options.version) {
-        Tell(VersionText() + "\nfirmware images: " + linkedImagesOrigin() + "\n", false);
-        return 0;
-    }
-
-    std::FILE* logFile = nullptr;
-    std::string logFileProblem;
-    if (options.logFile) {
-        logFile = OpenLogFile(*options.logFile, logFileProblem);
-        if (logFile == nullptr && ReachConsole()) {
-            std::fprintf(stderr, "%s: %s\n", ProgramName, logFileProblem.c_str());
-        }
-    }
-
-    win32::Win32Window window(GetModuleHandleA(nullptr));
-    if (!window.created()) {
-        // The dialog template could not be made into a window.
-        if (logFile != nullptr) std::fclose(logFile);
-        return -1;
-    }
-    // The shell's log, once there is a shell.
-    EventLog* sessionLog = nullptr;
-    if (logFile != nullptr) {
-        MirrorLogTo(logFile, *options.logFile, &sessionLog, [](const std::string& report) {
-            if (ReachConsole()) std::fprintf(stderr, "%s: %s\n", ProgramName, report.c_str());
-        });
-    }
-    FrontEndServices services(PortOptionsFrom(options));
-    Shell shell(services.forShell(window));
-    sessionLog = &shell.log();
-    services.reportSettingsProblems(shell.log());
-    window.attach(&shell, [&shell] { shell.teardown(); });
-    // Before the window shows, as the dialog's own start-up would: a port
-    // that cannot be opened is said in a box first.
-    shell.start();
-    window.show();
-    if (!logFileProblem.empty()) {
-        // Told once the window is up, so the program is seen to run on.
-        window.messageBox(logFileProblem, WindowTitle, BoxButtons::Ok, BoxIcon::Error, true);
-    }
-    int exitCode = window.run();
-
-    window.attach(nullptr, {});
-    SetLogMirror(nullptr);
-    if (logFile != nullptr) std::fclose(logFile);
-    return exitCode;
+    Win32Program program;
+    return orlant::RunWindowProgram(std::vector<std::string>(argv + 1, argv + argc), program);
 }

@@ -7,7 +7,6 @@
 
 #include "cli/record.h"
 #include "common/command_line.h"
-#include "common/option_table.h"
 #include "platform/ids.h"
 #include "platform/timing.h"
 #include "transfers/service_transfers.h"
@@ -23,19 +22,9 @@ std::string flag(bool& field) {
     return {};
 }
 
-const Row kOptions[] = {
-    {"--help", nullptr, "show this help and exit",
-     [](CliOptions& o, const std::string&) { return flag(o.help); }},
-    {"--version", nullptr, "show the program's version and exit",
-     [](CliOptions& o, const std::string&) { return flag(o.version); }},
-    {"--port", "N=PATH", "open device PATH for COM port N (may be given for each port)",
-     [](CliOptions& o, const std::string& v) {
-         if (!parsePortOption(v, o.portOptions.ports)) {
-             return "--port takes N=PATH, N a COM port number from 1 and PATH its device (for "
-                    "example 1=/dev/ttyUSB0), not '" + v + "'";
-         }
-         return std::string();
-     }},
+// orlant-cli's table: the shared rows, then its own.
+const std::vector<Row>& optionRows() {
+    static const std::vector<Row> rows = WithSharedRows<CliOptions>({
     {"--com", "N",
      "use COM port N (default: the N of --port N=PATH when that is given once, else the port "
      "remembered by the window program, else 1)",
@@ -46,43 +35,6 @@ const Row kOptions[] = {
              return std::string("--com takes a port number from 1 to 255");
          }
          o.com = n;
-         return std::string();
-     }},
-    {"--simulate", nullptr, "a simulated readout on the COM ports (no hardware needed)",
-     [](CliOptions& o, const std::string&) { return flag(o.portOptions.simulate); }},
-    {"--simulate-on", nullptr,
-     "the simulated unit starts switched on, in normal operation, answering frames (for code19, "
-     "monitor and the transfers)",
-     [](CliOptions& o, const std::string&) {
-         o.portOptions.simulate = true;
-         return flag(o.portOptions.simulateOn);
-     }},
-    {"--simulate-auto", "SPEED",
-     "the simulated unit powers on into its menu and picks SPEED (115200 or 57600) by itself, "
-     "or with \"menu\" picks none (ready for an erase)",
-     [](CliOptions& o, const std::string& v) {
-         if (v != "115200" && v != "57600" && v != "menu") {
-             return std::string("--simulate-auto takes 115200, 57600 or menu");
-         }
-         o.portOptions.simulate = true;
-         o.portOptions.simulateAuto = true;
-         o.portOptions.simulateSpeed = v == "menu" ? 0 : static_cast<uint32_t>(std::stoul(v));
-         return std::string();
-     }},
-    {"--simulate-time-scale", "F", "run the simulated unit and its line F times faster",
-     [](CliOptions& o, const std::string& v) {
-         char* end = nullptr;
-         double f = std::strtod(v.c_str(), &end);
-         if (end == v.c_str() || *end != '\0' || !(f >= 0.01 && f <= 10000)) {
-             return std::string("--simulate-time-scale takes a number from 0.01 to 10000");
-         }
-         o.portOptions.simulateTimeScale = f;
-         return std::string();
-     }},
-    {"--log-file", "PATH", "also append every event log line to PATH",
-     [](CliOptions& o, const std::string& v) {
-         if (v.empty()) return std::string("--log-file needs a file name");
-         o.logFile = v;
          return std::string();
      }},
     {"--trace", nullptr,
@@ -123,7 +75,9 @@ const Row kOptions[] = {
          o.seconds = n;
          return std::string();
      }},
-};
+    });
+    return rows;
+}
 
 struct CommandRow {
     const char* name;
@@ -257,7 +211,7 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
     CliOptions& o = parsed.options;
     int words = 0;
     std::string verb;
-    parsed.error = ReadOptions(kOptions, args, o, [&](const std::string& word) {
+    parsed.error = ReadOptions(optionRows(), args, o, [&](const std::string& word) {
         return takeWord(o, word, words, verb);
     });
     if (!parsed.ok()) return parsed;
@@ -319,7 +273,7 @@ std::string CliUsage() {
     for (const CommandRow& row : kCommands) {
         text += std::string("  ") + row.name + row.args + "\n      " + row.help + "\n";
     }
-    text += "\nOptions:\n" + OptionLines(kOptions);
+    text += "\nOptions:\n" + OptionLines(optionRows());
     text += "\nExit status:\n"
             "  0    done; for monitor also when Ctrl-C ends it; for a transfer, the unit\n"
             "       confirmed the sum of what was sent, or said the fetch was complete\n"

@@ -1,7 +1,8 @@
 // orlant-cli's command line: global options, one command, its arguments.
 //
-// As in the window program, every option is one row of a table
-// (cli_options.cpp), and the usage text is made from the same table.
+// Every option is one row of a table: the rows every program shares
+// (common/command_line.h), then orlant-cli's own (cli_options.cpp). The
+// usage text is made from the same table.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "platform/console.h"
 #include "services/front_end_services.h"
 
@@ -30,12 +32,9 @@ struct TransferCommand {
     bool named;        // the unit's program is fetched by name
 };
 
-struct CliOptions {
-    bool help = false;
-    bool version = false;
-    PortOptions portOptions;
+// The shared options (help, version, log file, ports), then orlant-cli's own.
+struct CliOptions : SharedOptions {
     std::optional<int> com;              // the COM number; the remembered one when empty
-    std::optional<std::string> logFile;  // mirror of the event log
     bool trace = false;                  // the trace: frames both ways, raw bytes received
     bool yes = false;                    // answers the confirmation boxes with yes
     bool json = false;                   // a final JSON record of the operation

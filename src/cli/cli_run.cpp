@@ -1,8 +1,6 @@
 #include "cli/cli_run.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "cli/session.h"
 #include "model/event_log.h"
@@ -66,19 +64,9 @@ int RunCli(const CliOptions& options, const std::function<Interrupt()>& interrup
         std::string problem;
         logFile = OpenLogFile(*options.logFile, problem);
         if (logFile == nullptr) std::fprintf(stderr, "%s: %s\n", CliName, problem.c_str());
-        SetLogMirror(logFile, [path = *options.logFile] {
-            std::fprintf(stderr, "%s: The log file %s cannot be written: %s.\n", CliName,
-                         path.c_str(), std::strerror(errno));
-        });
     }
-    int code = EXIT_FAILED;
-    {
-        Session session(options, interruption);
-        code = session.run();
-    }
-    SetLogMirror(nullptr);
-    if (logFile != nullptr) std::fclose(logFile);
-    return code;
+    Session session(options, interruption, logFile);
+    return session.run();
 }
 
 }  // namespace orlant::cli

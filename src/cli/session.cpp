@@ -1,6 +1,8 @@
 #include "cli/session.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/console.h"
 #include "platform/ids.h"
@@ -49,7 +51,8 @@ Record RecordOf(const CliOptions& options) {
     return record;
 }
 
-Session::Session(const CliOptions& options, const std::function<Interrupt()>& interruption)
+Session::Session(const CliOptions& options, const std::function<Interrupt()>& interruption,
+                 std::FILE* logFile)
     : options_(options),
       interruption_(interruption),
       services_(options.portOptions),
@@ -60,6 +63,12 @@ Session::Session(const CliOptions& options, const std::function<Interrupt()>& in
                       ChosenCom(options) ? static_cast<SettingsStore&>(chosen_)
                                          : static_cast<SettingsStore&>(services_.settings()),
                       services_.resources()}) {
+    if (logFile != nullptr) {
+        shell_.log().mirrorTo(logFile, [path = *options.logFile] {
+            std::fprintf(stderr, "%s: The log file %s cannot be written: %s.\n", CliName,
+                         path.c_str(), std::strerror(errno));
+        });
+    }
     window_.attach(&shell_);
     window_.setAnswerer(
         [this](const std::string& text, BoxButtons buttons) { return answer(text, buttons); });

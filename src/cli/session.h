@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,7 +28,10 @@ Record RecordOf(const CliOptions& options);
 
 class Session {
 public:
-    Session(const CliOptions& options, const std::function<Interrupt()>& interruption);
+    // `logFile`, when not null, is the open --log-file: the session's log
+    // mirrors its lines to it and closes it.
+    Session(const CliOptions& options, const std::function<Interrupt()>& interruption,
+            std::FILE* logFile);
     ~Session();
 
     // Returns the program's exit code.

@@ -3,73 +3,72 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "common/option_table.h"
-
 namespace orlant {
 
-namespace {
-
-using Row = OptionRow<CommandLine>;
-
-const Row kOptions[] = {
-    {"--help", nullptr, "show this help and exit",
-     [](CommandLine& o, const std::string&) {
-         o.help = true;
-         return std::string();
-     }},
-    {"--version", nullptr, "show the program's version and exit",
-     [](CommandLine& o, const std::string&) {
-         o.version = true;
-         return std::string();
-     }},
-    {"--log-file", "PATH", "also append every event log line to PATH",
-     [](CommandLine& o, const std::string& v) {
-         if (v.empty()) return std::string("--log-file needs a file name");
-         o.logFile = v;
-         return std::string();
-     }},
-    {"--port", "N=PATH", "open device PATH for COM port N (may be given for each port)",
-     [](CommandLine& o, const std::string& v) {
-         if (!parsePortOption(v, o.ports)) {
-             return "--port takes N=PATH, N a COM port number from 1 and PATH its device (for "
-                    "example 1=/dev/ttyUSB0), not '" + v + "'";
-         }
-         return std::string();
-     }},
-    {"--simulate", nullptr, "attach a simulated readout to the COM ports (no hardware needed)",
-     [](CommandLine& o, const std::string&) {
-         o.simulate = true;
-         return std::string();
-     }},
-    {"--simulate-on", nullptr,
-     "with --simulate: the unit starts switched on, in normal operation, answering frames",
-     [](CommandLine& o, const std::string&) {
-         o.simulate = true;
-         o.simulateOn = true;
-         return std::string();
-     }},
-    {"--simulate-auto", "SPEED",
-     "with --simulate: the unit powers on into its menu and picks SPEED (115200 or 57600) by itself",
-     [](CommandLine& o, const std::string& v) {
-         if (v != "115200" && v != "57600") return std::string("--simulate-auto takes 115200 or 57600");
-         o.simulate = true;
-         o.simulateAuto = static_cast<uint32_t>(std::stoul(v));
-         return std::string();
-     }},
-    {"--simulate-time-scale", "F",
-     "with --simulate: run the unit and its line F times faster than real time",
-     [](CommandLine& o, const std::string& v) {
-         char* end = nullptr;
-         double f = std::strtod(v.c_str(), &end);
-         if (end == v.c_str() || *end != '\0' || !(f >= 0.01 && f <= 10000)) {
-             return std::string("--simulate-time-scale takes a number from 0.01 to 10000");
-         }
-         o.simulateTimeScale = f;
-         return std::string();
-     }},
-};
-
-}  // namespace
+const std::vector<OptionRow<SharedOptions>>& SharedOptionRows() {
+    static const std::vector<OptionRow<SharedOptions>> rows = {
+        {"--help", nullptr, "show this help and exit",
+         [](SharedOptions& o, const std::string&) {
+             o.help = true;
+             return std::string();
+         }},
+        {"--version", nullptr, "show the program's version and exit",
+         [](SharedOptions& o, const std::string&) {
+             o.version = true;
+             return std::string();
+         }},
+        {"--port", "N=PATH", "open device PATH for COM port N (may be given for each port)",
+         [](SharedOptions& o, const std::string& v) {
+             if (!parsePortOption(v, o.portOptions.ports)) {
+                 return "--port takes N=PATH, N a COM port number from 1 and PATH its device (for "
+                        "example 1=/dev/ttyUSB0), not '" + v + "'";
+             }
+             return std::string();
+         }},
+        {"--log-file", "PATH", "also append every event log line to PATH",
+         [](SharedOptions& o, const std::string& v) {
+             if (v.empty()) return std::string("--log-file needs a file name");
+             o.logFile = v;
+             return std::string();
+         }},
+        {"--simulate", nullptr, "a simulated readout on the COM ports (no hardware needed)",
+         [](SharedOptions& o, const std::string&) {
+             o.portOptions.simulate = true;
+             return std::string();
+         }},
+        {"--simulate-on", nullptr,
+         "the simulated unit starts switched on, in normal operation, answering frames",
+         [](SharedOptions& o, const std::string&) {
+             o.portOptions.simulate = true;
+             o.portOptions.simulateOn = true;
+             return std::string();
+         }},
+        {"--simulate-auto", "SPEED",
+         "the simulated unit powers on into its menu and picks SPEED (115200 or 57600) by "
+         "itself, or with \"menu\" picks none (ready for an erase)",
+         [](SharedOptions& o, const std::string& v) {
+             if (v != "115200" && v != "57600" && v != "menu") {
+                 return std::string("--simulate-auto takes 115200, 57600 or menu");
+             }
+             o.portOptions.simulate = true;
+             o.portOptions.simulateAuto = true;
+             o.portOptions.simulateSpeed = v == "menu" ? 0 : static_cast<uint32_t>(std::stoul(v));
+             return std::string();
+         }},
+        {"--simulate-time-scale", "F",
+         "with --simulate: run the unit and its line F times faster than real time",
+         [](SharedOptions& o, const std::string& v) {
+             char* end = nullptr;
+             double f = std::strtod(v.c_str(), &end);
+             if (end == v.c_str() || *end != '\0' || !(f >= 0.01 && f <= 10000)) {
+                 return std::string("--simulate-time-scale takes a number from 0.01 to 10000");
+             }
+             o.portOptions.simulateTimeScale = f;
+             return std::string();
+         }},
+    };
+    return rows;
+}
 
 bool parsePortOption(const std::string& text, std::map<int, std::string>& paths) {
     const size_t equals = text.find('=');
@@ -85,14 +84,14 @@ bool parsePortOption(const std::string& text, std::map<int, std::string>& paths)
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     ParsedCommandLine parsed;
-    parsed.error = ReadOptions(kOptions, args, parsed.options);
+    parsed.error = ReadOptions(SharedOptionRows(), args, parsed.options);
     return parsed;
 }
 
 std::string UsageText() {
     return std::string("Usage: ") + ProgramName + " [OPTION]...\n" +
            "Loads software into an Orlant readout over a serial cable.\n\nOptions:\n" +
-           OptionLines(kOptions);
+           OptionLines(SharedOptionRows());
 }
 
 std::string VersionText() { return std::string(ProgramName) + " " + ProgramVersion; }

@@ -1,4 +1,6 @@
-// The program's command line, read before any window exists.
+// The program's command line, read before any window exists, and the
+// options every program of the utility shares (the window programs and
+// orlant-cli): --help, --version, --port, --log-file and --simulate*.
 //
 // Every option is one row of a table (command_line.cpp): its name, the name
 // of its value if it takes one, a line of help, and what it sets. The usage
@@ -12,24 +14,53 @@
 #include <string>
 #include <vector>
 
+#include "common/option_table.h"
+
 namespace orlant {
 
 constexpr const char* ProgramName = "orlant-download";
 constexpr const char* ProgramVersion = "1.1.0";
 
-struct CommandLine {
+// The ports a command line asks for: devices named for COM numbers, or the
+// simulated readout on every COM port.
+struct PortOptions {
+    std::map<int, std::string> ports;  // COM number -> device, from --port N=PATH
+    bool simulate = false;             // the simulated readout on every COM port
+    bool simulateOn = false;           // the simulated unit starts switched on, in normal operation
+    bool simulateAuto = false;         // the simulated unit acts by itself ...
+    uint32_t simulateSpeed = 0;        // ... and picks this speed (0: none, stays in its menu)
+    double simulateTimeScale = 1.0;    // how much faster than real time it runs
+};
+
+// What the shared options set. A program's own options derive from it.
+struct SharedOptions {
     bool help = false;
     bool version = false;
     std::optional<std::string> logFile;  // mirror of the event log
-    std::map<int, std::string> ports;    // COM number -> device, from --port N=PATH
-    bool simulate = false;               // a simulated readout on every COM port
-    bool simulateOn = false;             // the simulated unit starts switched on, in normal operation
-    uint32_t simulateAuto = 0;           // the simulated unit acts by itself at this speed
-    double simulateTimeScale = 1.0;      // how much faster than real time it runs
+    PortOptions portOptions;
 };
 
+// The shared options' rows, in the order the usage lists them.
+const std::vector<OptionRow<SharedOptions>>& SharedOptionRows();
+
+// A program's table: the shared rows, then `own`. `Options` derives from
+// SharedOptions.
+template <typename Options>
+std::vector<OptionRow<Options>> WithSharedRows(const std::vector<OptionRow<Options>>& own) {
+    std::vector<OptionRow<Options>> rows;
+    for (const OptionRow<SharedOptions>& shared : SharedOptionRows()) {
+        rows.push_back({shared.name, shared.value, shared.help,
+                        [apply = shared.apply](Options& options, const std::string& value) {
+                            return apply(options, value);
+                        }});
+    }
+    rows.insert(rows.end(), own.begin(), own.end());
+    return rows;
+}
+
+// The window programs' command line: the shared options alone.
 struct ParsedCommandLine {
-    CommandLine options;
+    SharedOptions options;
     std::string error;  // empty when the line was understood
     bool ok() const { return error.empty(); }
 };

@@ -22,13 +22,14 @@ struct OptionRow {
     const char* value;  // name of the value shown in the usage, or null
     const char* help;
     // Stores the option; returns a complaint, or empty when the value is good.
-    std::string (*apply)(Options& options, const std::string& value);
+    std::function<std::string(Options& options, const std::string& value)> apply;
 };
 
 // Reads `args` (without the program's name) into `options`. Returns the
-// first complaint, or empty when the whole line was understood.
-template <typename Options, size_t N>
-std::string ReadOptions(const OptionRow<Options> (&rows)[N], const std::vector<std::string>& args,
+// first complaint, or empty when the whole line was understood. `rows` is
+// an array or a vector of OptionRow<Options>.
+template <typename Options, typename Rows>
+std::string ReadOptions(const Rows& rows, const std::vector<std::string>& args,
                         Options& options,
                         const std::function<std::string(const std::string&)>& word = {}) {
     for (size_t i = 0; i < args.size(); ++i) {
@@ -60,10 +61,10 @@ std::string ReadOptions(const OptionRow<Options> (&rows)[N], const std::vector<s
 
 // "  --name VALUE  help" for each row, the help in one column and wrapped
 // at word boundaries to fit a terminal of 80 columns where it can.
-template <typename Options, size_t N>
-std::string OptionLines(const OptionRow<Options> (&rows)[N]) {
+template <typename Rows>
+std::string OptionLines(const Rows& rows) {
     constexpr size_t kLineWidth = 79;
-    auto left = [](const OptionRow<Options>& row) {
+    auto left = [](const auto& row) {
         return std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
     };
     size_t width = 0;

@@ -10,34 +10,29 @@
 
 namespace orlant {
 
-namespace {
-std::mutex mirrorLock;
-std::FILE* mirror = nullptr;
-std::function<void()> mirrorFailed;
+void EventLog::mirrorTo(std::FILE* file, std::function<void()> failed) {
+    std::lock_guard<std::mutex> hold(mirrorLock_);
+    mirrorFile_.reset(file);
+    mirroring_ = file != nullptr;
+    mirrorFailed_ = file != nullptr ? std::move(failed) : nullptr;
+}
 
-void writeMirror(const std::string& text) {
-    std::unique_lock<std::mutex> hold(mirrorLock);
-    if (mirror == nullptr) return;
+void EventLog::writeMirror(const std::string& text) {
+    std::unique_lock<std::mutex> hold(mirrorLock_);
+    if (!mirroring_) return;
     // Each step only after the one before it worked, so the error at hand
     // is the first one.
+    std::FILE* file = mirrorFile_.get();
     const bool endsLine = !text.empty() && text.back() == '\n';
-    const bool written = std::fputs(text.c_str(), mirror) >= 0 &&
-                         (endsLine || std::fputc('\n', mirror) != EOF) &&
-                         std::fflush(mirror) == 0;
+    const bool written = std::fputs(text.c_str(), file) >= 0 &&
+                         (endsLine || std::fputc('\n', file) != EOF) && std::fflush(file) == 0;
     if (written) return;
     // Told once; the lines go on in the window, where they can still be saved.
-    mirror = nullptr;
-    std::function<void()> failed = std::move(mirrorFailed);
-    mirrorFailed = nullptr;
+    mirroring_ = false;
+    std::function<void()> failed = std::move(mirrorFailed_);
+    mirrorFailed_ = nullptr;
     hold.unlock();
     if (failed) failed();
-}
-}  // namespace
-
-void SetLogMirror(std::FILE* file, std::function<void()> failed) {
-    std::lock_guard<std::mutex> hold(mirrorLock);
-    mirror = file;
-    mirrorFailed = file != nullptr ? std::move(failed) : nullptr;
 }
 
 void EventLog::add(const std::string& text, bool batched) {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,15 @@ public:
     explicit EventLog(Window& window) : window_(window) {}
     Window& window() { return window_; }
 
+    // Mirrors every line added from now on to `file`, which the log keeps
+    // and closes when it ends (null stops the mirror). The first line the
+    // file does not take (a full disk) stops the mirror, and `failed` runs
+    // once, straight after the failed write, so the system's error is still
+    // at hand for the back end to read. It runs on the thread that wrote the
+    // line (the window thread) with the mirror released, so it may add a
+    // line of its own to the log.
+    void mirrorTo(std::FILE* file, std::function<void()> failed = {});
+
     // Window thread. Adds the line to the lines and the list, dropping the
     // oldest LOG_LIST_DROP_LINES once there are too many, and mirrors it.
     // `batched`: the list may show it a moment later (a line from another
@@ -36,8 +47,18 @@ public:
     const std::deque<std::string>& lines() const { return lines_; }
 
 private:
+    struct CloseFile {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    void writeMirror(const std::string& text);
+
     Window& window_;
     std::deque<std::string> lines_;
+    std::mutex mirrorLock_;
+    std::unique_ptr<std::FILE, CloseFile> mirrorFile_;
+    bool mirroring_ = false;  // a file that has taken every line so far
+    std::function<void()> mirrorFailed_;
 };
 
 // Adds `text` as a new line and scrolls the list to it. Any thread.
@@ -57,14 +78,6 @@ void AppendLogLine(EventLog& log, const std::string& text);
 #endif
 void LogMessage(EventLog& log, const SysError& error, const char* format, ...)
     __attribute__((format(ORLANT_LOG_FORMAT, 3, 4)));
-
-// Mirrors every line added from now on to `file` (null stops it). The file
-// stays the caller's. The first line the file does not take (a full disk)
-// stops the mirror, and `failed` runs once, straight after the failed
-// write, so the system's error is still at hand for the back end to read.
-// It runs on the thread that wrote the line (the window thread) with the
-// mirror released, so it may add a line of its own to the log.
-void SetLogMirror(std::FILE* file, std::function<void()> failed = {});
 
 // "RAW_DATA: " and the bytes: printable ones as themselves, the others as
 // [n] with n taken as a signed byte.

@@ -1,36 +1,9 @@
 #include "services/front_end_services.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "model/event_log.h"
 #include "sim/sim_serial.h"
 
 namespace orlant {
-
-PortOptions PortOptionsFrom(const CommandLine& options) {
-    PortOptions ports;
-    ports.ports = options.ports;
-    ports.simulate = options.simulate;
-    ports.simulateOn = options.simulateOn;
-    ports.simulateAuto = options.simulateAuto != 0;
-    ports.simulateSpeed = options.simulateAuto;
-    ports.simulateTimeScale = options.simulateTimeScale;
-    return ports;
-}
-
-void MirrorLogTo(std::FILE* file, const std::string& path, EventLog* const* sessionLog,
-                 std::function<void(const std::string&)> tell) {
-    SetLogMirror(file, [path, sessionLog, tell = std::move(tell)] {
-        // Read at once, straight after the failed write.
-        const std::string report = "The log file " + path + " cannot be written: " +
-                                   std::strerror(errno) +
-                                   ". No more lines go to it; save the log from the "
-                                   "service panel instead.";
-        tell(report);
-        if (*sessionLog != nullptr) AppendLogLine(**sessionLog, report);
-    });
-}
 
 FrontEndServices::FrontEndServices(const PortOptions& options)
     : platform_(MakePlatformServices(options.ports, !options.simulate)) {

@@ -31,24 +31,6 @@ namespace sim {
 class SimulatedReadout;
 }
 
-struct PortOptions {
-    std::map<int, std::string> ports;  // COM number -> device, from --port N=PATH
-    bool simulate = false;             // the simulated readout on every COM port
-    bool simulateOn = false;           // the simulated unit starts switched on, in normal operation
-    bool simulateAuto = false;         // the simulated unit acts by itself ...
-    uint32_t simulateSpeed = 0;        // ... and picks this speed (0: none, stays in its menu)
-    double simulateTimeScale = 1.0;
-};
-
-// The ports a window program's command line asks for.
-PortOptions PortOptionsFrom(const CommandLine& options);
-
-// Mirrors every log line to `file` (--log-file PATH). A disk that fills up
-// mid-session is said once, through `tell`, and in the session's log once
-// `*sessionLog` points at it; then the lines stay in the window only.
-void MirrorLogTo(std::FILE* file, const std::string& path, EventLog* const* sessionLog,
-                 std::function<void(const std::string&)> tell);
-
 class FrontEndServices {
 public:
     explicit FrontEndServices(const PortOptions& options);

@@ -53,7 +53,7 @@ TEST(BadPortOptions, ComNumbersThatAreNoneAreRefused) {
                                       "device (for example 1=/dev/ttyUSB0), not '" + c.value + "'";
         const ParsedCommandLine parsed = ParseCommandLine({"--port=" + c.value});
         EXPECT_EQ(parsed.error, c.taken ? std::string() : complaint);
-        EXPECT_EQ(parsed.options.ports.size(), c.taken ? 1u : 0u);
+        EXPECT_EQ(parsed.options.portOptions.ports.size(), c.taken ? 1u : 0u);
     }
 }
 

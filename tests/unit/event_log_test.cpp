@@ -109,9 +109,9 @@ TEST(LogMessage, MirrorsEachLineToTheLogFile) {
     auto path = runOwnTempFile("orlant-mirror-test");
     std::FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
-    SetLogMirror(file);
     FakeWindow window;
     EventLog log{window};
+    log.mirrorTo(file);
     LogMessage(log, SysError(ErrorKind::NotFound, "No such file or directory"), "first %d%%",
                100);
     // Flushed line by line: readable before anything is closed.
@@ -119,8 +119,6 @@ TEST(LogMessage, MirrorsEachLineToTheLogFile) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "first 100%\nNo such file or directory\n");
-    SetLogMirror(nullptr);
-    std::fclose(file);
     std::filesystem::remove(path);
 }
 
@@ -136,9 +134,9 @@ TEST(LogList, AFloodKeepsTheNewestLinesInTheListAndEveryLineInTheFile) {
         auto path = runOwnTempFile("orlant-flood-test");
         std::FILE* file = std::fopen(path.c_str(), "w");
         ASSERT_NE(file, nullptr);
-        SetLogMirror(file);
         FakeWindow window;
         EventLog log{window};
+        log.mirrorTo(file);
         size_t longest = 0;
         if (fromWorker) {
             std::thread worker([&] {
@@ -159,8 +157,7 @@ TEST(LogList, AFloodKeepsTheNewestLinesInTheListAndEveryLineInTheFile) {
             }
             EXPECT_EQ(window.batchedLines, 0) << "the window thread's own lines show at once";
         }
-        SetLogMirror(nullptr);
-        std::fclose(file);
+        log.mirrorTo(nullptr);  // closes the file
 
         EXPECT_LE(longest, static_cast<size_t>(LOG_LIST_MAX_LINES));
         // The core's lines and the list's are the same lines.

@@ -20,21 +20,16 @@ using test::FakeWindow;
 class LogMirrorFailure : public ::testing::Test {
 protected:
     void SetUp() override {
-        full = std::fopen("/dev/full", "w");
+        std::FILE* full = std::fopen("/dev/full", "w");
         if (full == nullptr) GTEST_SKIP() << "no /dev/full to stand for a full disk";
         // The back end's report: the system's text, read straight after the
         // failed write, and a line of its own in the log.
-        SetLogMirror(full, [this] {
+        log.mirrorTo(full, [this] {
             reasons.push_back(std::strerror(errno));
             AppendLogLine(log, "log file failed");
         });
     }
-    void TearDown() override {
-        SetLogMirror(nullptr);
-        if (full != nullptr) std::fclose(full);
-    }
 
-    std::FILE* full = nullptr;
     FakeWindow window;
     EventLog log{window};
     std::vector<std::string> reasons;
