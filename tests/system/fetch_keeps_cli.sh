@@ -23,16 +23,6 @@ only_files() {
   [ "$have" = "$want" ] || fail "the folder holds $(echo "$have" | tr '\n' ' ')- wanted $*"
 }
 
-# start_unit NAME [OPTION]...: the unit, switched on, on $work/NAME; its
-# keys go to $work/NAME.keys.
-start_unit() {
-  local name=$1; shift
-  mkfifo "$work/$name.keys"
-  exec {keys_fd}<>"$work/$name.keys"
-  "$sim" --link "$work/$name" --on "$@" <"$work/$name.keys" >"$work/$name.log" 2>&1 &
-  pids+=($!)
-  wait_for_link "$work/$name" || fail "no pseudo-terminal from the simulator $name"
-}
 
 mkdir here
 start_unit unit

@@ -16,9 +16,7 @@ export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 cd "$work" || exit 1
 
-"$sim" --link "$work/unit" --on --answer-delay-ms 600 --quiet >/dev/null 2>&1 &
-pids+=($!)
-wait_for_link "$work/unit" || fail "no pseudo-terminal from the simulator"
+start_unit unit --answer-delay-ms 600
 on_unit=(--port "1=$work/unit")
 
 printf 'AB' >a.bin

@@ -17,13 +17,7 @@ export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 cd "$work" || exit 1
 
-# The unit, switched on, on a pseudo-terminal; its keys (lines on its
-# standard input) go through a pipe held open here.
-mkfifo "$work/unit.keys"
-exec {keys_fd}<>"$work/unit.keys"
-"$sim" --link "$work/unit" --on <"$work/unit.keys" >"$work/unit.log" 2>&1 &
-pids+=($!)
-wait_for_link "$work/unit" || fail "no pseudo-terminal from the simulator"
+start_unit unit
 on_unit=(--port "1=$work/unit")
 
 # What the unit holds to be fetched, sent at full speed; then every answer

@@ -114,19 +114,6 @@ run 1 --simulate-on --quiet send settings none.bin
 expect_err "The file none.bin cannot be opened."
 
 # --- the standalone unit on a pseudo-terminal --------------------------------------
-# start_unit NAME [OPTION]...: the unit, switched on, on $work/NAME; its
-# keys (lines on its standard input) are written to $work/NAME.keys, and
-# what it shows and does is in $work/NAME.log.
-start_unit() {
-  local name=$1; shift
-  mkfifo "$work/$name.keys"
-  # Held open for writing here, so the unit never sees its input end.
-  # shellcheck disable=SC2034
-  exec {keys_fd}<>"$work/$name.keys"
-  "$sim" --link "$work/$name" --on "$@" <"$work/$name.keys" >"$work/$name.log" 2>&1 &
-  pids+=($!)
-  wait_for_link "$work/$name" || fail "no pseudo-terminal from the simulator $name"
-}
 # unit_says NAME TEXT: waits (5 s at most) for TEXT in what the unit shows.
 unit_says() {
   wait_for_text "$work/$1.log" "$2" 50 && return 0

@@ -49,13 +49,7 @@ cases=(
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r name send whole fetch part enough halted <<<"$row"
-  mkfifo "$work/$name.keys"
-  # Held open for writing here, so the unit never sees its input end.
-  exec {keys_fd}<>"$work/$name.keys"
-  "$sim" --link "$work/$name" --on <"$work/$name.keys" >"$work/$name.log" 2>&1 &
-  unit_pid=$!
-  pids+=("$unit_pid")
-  wait_for_link "$work/$name" || fail "no pseudo-terminal from the simulator $name"
+  start_unit "$name"
   # shellcheck disable=SC2086
   run 0 --port "1=$work/$name" $send
   # Slow answers, so that the fetch is under way for a while.

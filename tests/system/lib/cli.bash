@@ -72,6 +72,22 @@ fetched_so_far() {
   echo 0
 }
 
+# start_unit NAME [OPTION]...: the standalone unit, switched on, on
+# $work/NAME (its process id in $unit_pid); its keys (lines on its standard
+# input) are written to $work/NAME.keys through $keys_fd, and what it shows
+# and does is in $work/NAME.log.
+start_unit() {
+  local name=$1; shift
+  mkfifo "$work/$name.keys"
+  # Held open for writing here, so the unit never sees its input end.
+  # shellcheck disable=SC2034
+  exec {keys_fd}<>"$work/$name.keys"
+  "$sim" --link "$work/$name" --on "$@" <"$work/$name.keys" >"$work/$name.log" 2>&1 &
+  unit_pid=$!
+  pids+=("$unit_pid")
+  wait_for_link "$work/$name" || fail "no pseudo-terminal from the simulator $name"
+}
+
 # start_cli ARGS...: runs the program in the background with no terminal,
 # output in $work/out and $work/err; its process id in $cli_pid.
 start_cli() {
