@@ -77,12 +77,13 @@ void CheckComplaint(const std::string& error, const Args& args) {
 }
 
 std::string Describe(const orlant::ParsedCommandLine& p) {
-    const orlant::CommandLine& o = p.options;
+    const orlant::SharedOptions& o = p.options;
+    const orlant::PortOptions& po = o.portOptions;
     std::string s = p.error + "|" + std::to_string(o.help) + std::to_string(o.version) +
-                    std::to_string(o.simulate) + std::to_string(o.simulateOn) + "|" +
-                    o.logFile.value_or("-") + "|" + std::to_string(o.simulateAuto) + "|" +
-                    std::to_string(o.simulateTimeScale);
-    for (const auto& [n, path] : o.ports) s += "|" + std::to_string(n) + "=" + path;
+                    std::to_string(po.simulate) + std::to_string(po.simulateOn) + "|" +
+                    o.logFile.value_or("-") + "|" + std::to_string(po.simulateAuto) +
+                    std::to_string(po.simulateSpeed) + "|" + std::to_string(po.simulateTimeScale);
+    for (const auto& [n, path] : po.ports) s += "|" + std::to_string(n) + "=" + path;
     return s;
 }
 
@@ -112,11 +113,13 @@ void CheckWindowProgram(const Args& args) {
         CheckComplaint(parsed.error, args);
         return;
     }
-    const orlant::CommandLine& o = parsed.options;
-    CheckPorts(o.ports);
-    FUZZ_CHECK(o.simulateTimeScale >= 0.01 && o.simulateTimeScale <= 10000);
-    FUZZ_CHECK(o.simulateAuto == 0 || o.simulateAuto == 115200 || o.simulateAuto == 57600);
-    FUZZ_CHECK(!o.simulateOn || o.simulate);
+    const orlant::SharedOptions& o = parsed.options;
+    const orlant::PortOptions& po = o.portOptions;
+    CheckPorts(po.ports);
+    FUZZ_CHECK(po.simulateTimeScale >= 0.01 && po.simulateTimeScale <= 10000);
+    FUZZ_CHECK(po.simulateSpeed == 0 || po.simulateSpeed == 115200 || po.simulateSpeed == 57600);
+    FUZZ_CHECK(po.simulateAuto || po.simulateSpeed == 0);
+    FUZZ_CHECK(!po.simulateOn || po.simulate);
     FUZZ_CHECK(!o.logFile || !o.logFile->empty());
 }
 
