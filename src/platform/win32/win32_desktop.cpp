@@ -68,43 +68,53 @@ std::string systemNotepad() {
     return std::string(dir, length) + "\\notepad.exe";
 }
 
+// A new file `stem` + a random name, open for writing; others may read it
+// while it is open (the viewer, once written), but not write it. On a
+// failure INVALID_HANDLE_VALUE, with the system's code in `code`.
+HANDLE createNewFile(const std::string& stem, std::string& path, DWORD& code) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string random = randomName();
+        if (random.empty()) {
+            code = ERROR_GEN_FAILURE;
+            return INVALID_HANDLE_VALUE;
+        }
+        path = stem + random;
+        HANDLE handle =
+            CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return handle;
+        code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    code = ERROR_FILE_EXISTS;
+    return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 std::optional<TempFile> Win32Desktop::makeTempFile(const std::string& prefix) {
     const std::string dir = temporaryDirectory();
     if (dir.empty()) return std::nullopt;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string random = randomName();
-        if (random.empty()) return std::nullopt;
-        const std::string path = dir + prefix + random;
-        // Others may read it while it is open (the viewer, once written),
-        // but not write it.
-        HANDLE handle =
-            CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD code = GetLastError();
-            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-            return std::nullopt;
-        }
-        // The descriptor owns the handle from here, the stream the
-        // descriptor: closing the stream closes both. Binary, so the bytes
-        // written are the bytes in the file.
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            CloseHandle(handle);
-            DeleteFileA(path.c_str());
-            return std::nullopt;
-        }
-        std::FILE* file = _fdopen(fd, "wb");
-        if (file == nullptr) {
-            _close(fd);
-            DeleteFileA(path.c_str());
-            return std::nullopt;
-        }
-        return TempFile{path, file};
+    std::string path;
+    DWORD code = 0;
+    HANDLE handle = createNewFile(dir + prefix, path, code);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    // The descriptor owns the handle from here, the stream the descriptor:
+    // closing the stream closes both. Binary, so the bytes written are the
+    // bytes in the file.
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        DeleteFileA(path.c_str());
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        _close(fd);
+        DeleteFileA(path.c_str());
+        return std::nullopt;
+    }
+    return TempFile{path, file};
 }
 
 std::string Win32Desktop::linkedFile(const std::string& path) {
@@ -147,27 +157,16 @@ std::unique_ptr<OutputFile> Win32Desktop::makeFileBeside(const std::string& file
     const size_t cut = file.find_last_of("/\\:");
     const std::string dir = cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
     const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string random = randomName();
-        if (random.empty()) {
-            error = win32Error(ERROR_GEN_FAILURE, ErrorKind::Other, file);
-            return nullptr;
-        }
-        const std::string path = dir + "." + name.substr(0, kNameKept) + "." + random;
-        HANDLE handle =
-            CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD code = GetLastError();
-            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-            error = win32Error(code, file);
-            return nullptr;
-        }
-        error = {};
-        return std::make_unique<Win32OutputFile>(handle, path, file);
+    std::string path;
+    DWORD code = 0;
+    HANDLE handle = createNewFile(dir + "." + name.substr(0, kNameKept) + ".", path, code);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = code == ERROR_GEN_FAILURE ? win32Error(code, ErrorKind::Other, file)
+                                          : win32Error(code, file);
+        return nullptr;
     }
-    error = win32Error(ERROR_FILE_EXISTS, file);
-    return nullptr;
+    error = {};
+    return std::make_unique<Win32OutputFile>(handle, path, file);
 }
 
 bool Win32Desktop::openInTextViewer(const std::string& path) {
