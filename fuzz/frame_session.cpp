@@ -140,8 +140,8 @@ FrameSession::FrameSession(const std::string& folder, Start start, const Session
     port_.set(device_, 1);
     pump_.setTrace(options.trace);
     // The panel's captions, as the shell sets them at start-up.
-    for (const Shell::Route& route : Shell::commandTable()) {
-        if (route.caption != nullptr && !route.toggle) controls_.setText(route.id, route.caption);
+    for (const Command& command : kCommands) {
+        if (command.style == ButtonStyle::Push) controls_.setText(command.id, command.caption);
     }
     if (options.boxesDispatch || options.boxesTick) {
         window_.onBox = [this, options](const test::BoxCall&) {

@@ -24,31 +24,9 @@ Shell::Shell(Services services)
 Shell::~Shell() { teardown(); }
 
 const std::vector<Shell::Route>& Shell::commandTable() {
-    static const std::vector<Route> table = {
-        {ID_CANCEL, &Shell::endProgram},
-        {ID_CLEAR_LOG, &Shell::clearLog, "Clear log"},
-        {ID_SEND_CODE19, &Shell::sendCode19, "Send code 19"},
-        {ID_NLEC_SEND_OR_HALT, &Shell::serviceNlecSend, "Send NLEC"},
-        {ID_RAW_TRACE, &Shell::toggleRawTrace, "Raw trace", true},
-        {ID_SAVE_LOG, &Shell::saveAllLines, "Save log"},
-        {ID_SAVE_SELECTED, &Shell::saveSelectedLines, "Save selected"},
-        {ID_COM1, &Shell::selectCom1},
-        {ID_COM2, &Shell::selectCom2},
-        {ID_COM3, &Shell::selectCom3},
-        {ID_COM4, &Shell::selectCom4},
-        {ID_ERASE_FLASH, &Shell::eraseFlash, "Erase flash"},
-        {ID_STREAM_38400, &Shell::stream38400, "Stream 38 400"},
-        {ID_NEXT, &Shell::guideNext},
-        {ID_BACK, &Shell::guideBack},
-        {ID_NLEC_RECEIVE, &Shell::serviceNlecGet, "Get NLEC"},
-        {ID_BOOTLOADER_DOWNLOAD, &Shell::downloadBootloader, "Load bootloader"},
-        {ID_SEND_BITMAP, &Shell::serviceSendBitmap, "Send Bitmap"},
-        {ID_RECEIVE_SETTINGS, &Shell::serviceGetSettings, "Get Settings"},
-        {ID_SEND_SETTINGS, &Shell::serviceSendSettings, "Send Settings"},
-        {ID_RECEIVE_PROGRAM, &Shell::serviceGetProgram, "Get Program"},
-        {ID_SEND_PROGRAM, &Shell::serviceSendProgram, "Send Program"},
-        {ID_CLOSE, &Shell::endProgram},
-    };
+#define ORLANT_ROUTE(name, number, caption, style, handler) Route{name, &Shell::handler},
+    static const std::vector<Route> table = {ORLANT_COMMANDS(ORLANT_ROUTE)};
+#undef ORLANT_ROUTE
     return table;
 }
 
@@ -71,8 +49,8 @@ void Shell::start() {
     OpenSelectedPort(portContext(), n);
     // The service panel's buttons start with the captions of the table; a
     // transfer keeps its button's caption while it shows "Stop Transfer".
-    for (const Route& route : commandTable()) {
-        if (route.caption != nullptr && !route.toggle) controls_.setText(route.id, route.caption);
+    for (const Command& command : kCommands) {
+        if (command.style == ButtonStyle::Push) controls_.setText(command.id, command.caption);
     }
     pump_.setReceiver(&link_.receiver());
     pump_.start();
@@ -177,7 +155,7 @@ void Shell::guideBack() {
     GuideBack(context, raw_);
 }
 
-void Shell::downloadBootloader() {
+void Shell::loadBootloader() {
     BoxAnswer answer = window_.messageBox("Are you sure you want to download the bootloader code?",
                                           WindowTitle, BoxButtons::YesNo, BoxIcon::Question, true);
     if (answer != BoxAnswer::Yes) return;

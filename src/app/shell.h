@@ -67,15 +67,11 @@ public:
     TransferState& transfers() { return transfers_; }
     ServiceTransfers& service() { return service_; }
 
-    // One row per command id the window answers. A row without an action
-    // belongs to a part of the program not built yet. A row with a caption
-    // is a button of the service panel (the dialog template has none for
-    // these commands); `toggle`: it stays pressed while its switch is on.
+    // What each command of the window does: the shell's handler of every
+    // row of the command table (platform/ids.h).
     struct Route {
         int id;
         void (Shell::*action)();
-        const char* caption = nullptr;
-        bool toggle = false;
     };
     static const std::vector<Route>& commandTable();
 
@@ -100,7 +96,7 @@ private:
     void stream38400();
     void guideNext();
     void guideBack();
-    void downloadBootloader();
+    void loadBootloader();
     void sendCode19() { SendCode19(link_, transfers_.context.active != 0); }
     void serviceNlecSend() { service_.command(ID_NLEC_SEND_OR_HALT); }
     void serviceNlecGet() { service_.command(ID_NLEC_RECEIVE); }

@@ -307,6 +307,6 @@ std::string CliUsage() {
     return text;
 }
 
-std::string CliVersionText() { return std::string(CliName) + " " + CliVersion; }
+std::string CliVersionText() { return std::string(CliName) + " " + ProgramVersion; }
 
 }  // namespace orlant::cli

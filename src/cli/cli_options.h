@@ -17,7 +17,6 @@
 namespace orlant::cli {
 
 constexpr const char* CliName = "orlant-cli";
-constexpr const char* CliVersion = "1.1.0";
 
 enum class Command { None, Ports, Download, Erase, Code19, Monitor, Transfer };
 

@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "common/option_table.h"
+#include "version.h"
 
 namespace orlant {
 
 constexpr const char* ProgramName = "orlant-download";
-constexpr const char* ProgramVersion = "1.1.0";
+constexpr const char* ProgramVersion = ORLANT_VERSION;
 
 // The ports a command line asks for: devices named for COM numbers, or the
 // simulated readout on every COM port.

@@ -1,6 +1,7 @@
 #include "guide/guide_pages.h"
 
 #include "platform/ids.h"
+#include "platform/main_dialog.h"
 
 namespace orlant {
 
@@ -40,7 +41,7 @@ struct PageRow {
     Text heading, text1, text2, prompt;
     ButtonRow back, next;
     Show portButtons;
-    int picture1, picture2;
+    Picture picture1, picture2;
 };
 
 const PageRow pages[8] = {
@@ -51,7 +52,7 @@ const PageRow pages[8] = {
      {nullptr, Branch::Page1Prompt},
      {"Back", Enable::Off, Show::Untouched},
      {"Next", Enable::WhenNoUnit, Show::Untouched},
-     Show::Shown, 199, 201},
+     Show::Shown, PICTURE_SWITCH_OFF, PICTURE_CABLING},
     {{"STEP 2 - Readying the %s"},
      {"Press and hold the \"C\" key on the %s keypad."},
      {"While holding the \"C\" key, turn the %s power switch to the ON position.  Wait 2 seconds "
@@ -59,7 +60,7 @@ const PageRow pages[8] = {
      {"When the %s's Bootloader menu appears, press NEXT."},
      {"Back", Enable::On, Show::Untouched},
      {"Next", Enable::On, Show::Untouched},
-     Show::Hidden, 202, 200},
+     Show::Hidden, PICTURE_KEYPAD_C, PICTURE_SWITCH_ON},
     {{"STEP 3 - Preparing the %s for Download"},
      {nullptr, Branch::Page3Speed},
      {"Refer to the menu on the %s display.  Check the version of the bootloader.  If it is not "
@@ -68,35 +69,35 @@ const PageRow pages[8] = {
      {"Select \"Bootloader\", or \"Software\"."},
      {"Bootloader", Enable::On, Show::Shown},
      {"Software", Enable::On, Show::Shown},
-     Show::Untouched, 205, 204},
+     Show::Untouched, PICTURE_KEYPAD_1, PICTURE_READOUT_MENU},
     {{nullptr, Branch::Page4Heading},
      {nullptr, Branch::Page4Ready},
      {nullptr, Branch::Page4Instruction},
      {nullptr, Branch::Page4Prompt},
      {"57 600", Enable::WhenUnitReady, Show::Shown},
      {"115 200", Enable::WhenUnitReady, Show::Shown},
-     Show::Untouched, 204, 0},
+     Show::Untouched, PICTURE_READOUT_MENU, PICTURE_NONE},
     {{"Download in Progress (57 600)"},
      {nullptr, Branch::Page5Transfer},
      {""},
      {nullptr, Branch::DownloadPrompt},
      {nullptr, Enable::Off, Show::Untouched},
      {nullptr, Enable::Off, Show::Untouched},
-     Show::Untouched, 206, 0},
+     Show::Untouched, PICTURE_CABLING_DONE, PICTURE_NONE},
     {{"Download in Progress (115 200)"},
      {nullptr, Branch::Page6Transfer},
      {""},
      {nullptr, Branch::DownloadPrompt},
      {nullptr, Enable::Off, Show::Untouched},
      {nullptr, Enable::Off, Show::Untouched},
-     Show::Untouched, 206, 0},
+     Show::Untouched, PICTURE_CABLING_DONE, PICTURE_NONE},
     {{""},
      {"Please wait while the readout finishes receiving the data."},
      {""},
      {""},
      {nullptr, Enable::Off, Show::Hidden},
      {nullptr, Enable::Off, Show::Hidden},
-     Show::Untouched, 208, 0},
+     Show::Untouched, PICTURE_READOUT_SOFT_KEY, PICTURE_NONE},
     {{"Download Complete"},
      {"Please verify that the number of data bytes transmitted (%ld) matches the number of bytes "
       "received by the %s.  The %s shows the number in parenthesis at the bottom of the display."},
@@ -104,7 +105,7 @@ const PageRow pages[8] = {
      {nullptr, Branch::Page8Prompt},
      {"Back", Enable::On, Show::Shown},
      {nullptr, Enable::Off, Show::Hidden},
-     Show::Untouched, 208, 197},
+     Show::Untouched, PICTURE_READOUT_SOFT_KEY, PICTURE_KEYPAD_ENTER},
 };
 
 const char* branchText(Branch branch, const GuideState& guide, LineState line) {

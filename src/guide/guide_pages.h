@@ -12,6 +12,7 @@
 #include "guide/guide_state.h"
 #include "model/controls.h"
 #include "serial/line_monitor.h"
+#include "platform/main_dialog.h"
 #include "platform/window.h"
 
 namespace orlant {
@@ -32,8 +33,8 @@ struct GuidePage {
     GuideButton back;     // 1017
     GuideButton next;     // 1016
     std::optional<bool> portButtons;  // 1010-1013: on and shown, or off and hidden
-    int picture1 = 0;     // 0: the slot stays empty
-    int picture2 = 0;
+    Picture picture1 = PICTURE_NONE;
+    Picture picture2 = PICTURE_NONE;
 };
 
 // The page of the current step; empty for a step outside 1 to 8.

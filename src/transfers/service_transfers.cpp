@@ -211,8 +211,8 @@ void ServiceTransfers::haltNlecTransfer() {
     if (c.active != 0) c.outcome = TransferOutcome::Halted;
     c.active = 0;
     link_.stopWaiting();
-    s_.controls.setText(ID_NLEC_SEND_OR_HALT, "Send NLEC");
-    s_.controls.setText(ID_NLEC_RECEIVE, "Get NLEC");
+    s_.controls.setText(ID_NLEC_SEND_OR_HALT, CommandCaption(ID_NLEC_SEND_OR_HALT));
+    s_.controls.setText(ID_NLEC_RECEIVE, CommandCaption(ID_NLEC_RECEIVE));
     if (fileRunning) RestoreStopButton(s_);
     LogMessage(s_.log, {}, "Nlec transfer halted.");
     logKept(kept);

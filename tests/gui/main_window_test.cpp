@@ -16,6 +16,7 @@
 #include "platform/ids.h"
 #include "gui_support.h"
 #include "platform/qt/service_panel.h"
+#include "platform/service_panel_layout.h"
 
 namespace orlant::test {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(MainWindow, GuidePicturesAreDrawnInTheirSlots) {
     for (int slot = 1; slot <= 2; ++slot) {
         QImage picture(QStringLiteral(":/pictures/%1.png").arg(pictures[slot]));
         ASSERT_FALSE(picture.isNull()) << "picture " << pictures[slot] << " is not built in";
-        QRect place = qt::PictureSlot(slot);
+        QRect place = qt::ToQRect(PictureSlot(slot));
         EXPECT_EQ(shown.copy(place).convertToFormat(QImage::Format_RGB32),
                   picture.copy(0, 0, place.width(), place.height())
                       .convertToFormat(QImage::Format_RGB32))
@@ -155,7 +156,7 @@ TEST_F(MainWindow, ServicePanelOpensWithF12AndTheToggle) {
     EXPECT_EQ(procedure.lastSize.height, dialogHeight);
     expectRect(window.controlRect(ID_LOG_LIST), listAtStart, ID_LOG_LIST);
     EXPECT_TRUE(window.control(ID_STATUS_LINE)->isVisible());
-    for (const qt::ServiceButton& b : qt::ServiceButtons()) {
+    for (const Command& b : panel::Buttons()) {
         ASSERT_NE(window.control(b.id), nullptr) << b.caption;
         EXPECT_TRUE(window.control(b.id)->isVisible()) << b.caption;
         EXPECT_TRUE(window.rect().contains(window.control(b.id)->geometry().translated(0, dialogHeight)))

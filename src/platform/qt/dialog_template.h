@@ -1,4 +1,5 @@
-// The main window's layout (dialog template 101) and dialog units.
+// Dialog units: how the Qt window places the rows of the dialog template
+// (platform/main_dialog.h).
 //
 // A dialog template places its controls in dialog units, which follow the
 // dialog font: a horizontal unit is a quarter of the font's average
@@ -12,6 +13,8 @@
 #include <QRect>
 #include <Qt>
 #include <vector>
+
+#include "platform/main_dialog.h"
 
 namespace orlant::qt {
 
@@ -33,26 +36,10 @@ QFont DialogFont();
 // font's height.
 DialogUnits MeasureDialogUnits(const QFont& font);
 
-// The client area of the template, in dialog units.
-constexpr int kDialogWidthDu = 227;
-constexpr int kDialogHeightDu = 188;
+// A rectangle of the window's, as Qt holds one.
+inline QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
 
-enum class ControlKind { PushButton, RadioButton, Text };
-
-struct ControlRow {
-    int id;
-    ControlKind kind;
-    const char* text;  // the template's own text; the guide replaces most
-    int x, y, w, h;    // dialog units
-    Qt::Alignment align;  // texts only
-    bool wraps;           // texts only
-};
-
-// Template order, which is also the tab order.
-const std::vector<ControlRow>& MainDialogTemplate();
-
-// Picture slots of the guide pages, in pixels: they are drawn at fixed
-// places whatever the font.
-QRect PictureSlot(int slot);  // 1 or 2; anything else gives an empty rect
+// How a text of the template sits in its box.
+Qt::Alignment AlignmentOf(TextAlign align);
 
 }  // namespace orlant::qt

@@ -76,15 +76,15 @@ QtWindow::~QtWindow() {
 
 void QtWindow::buildDialog() {
     QWidget* previous = nullptr;
-    for (const ControlRow& row : MainDialogTemplate()) {
+    for (const DialogRow& row : MainDialogRows()) {
         QString text = QString::fromUtf8(row.text);
         QWidget* widget = nullptr;
         int id = row.id;
         if (row.kind == ControlKind::Text) {
             auto* label = new QLabel(text, this);
             label->setTextFormat(Qt::PlainText);
-            label->setAlignment(row.align);
-            label->setWordWrap(row.wraps);
+            label->setAlignment(AlignmentOf(row.align));
+            label->setWordWrap(row.align == TextAlign::TopLeftWrapping);
             widget = label;
         } else if (row.kind == ControlKind::PushButton) {
             auto* button = new QPushButton(text, this);
@@ -98,8 +98,8 @@ void QtWindow::buildDialog() {
         widget->setGeometry(units_.rect(row.x, row.y, row.w, row.h));
         // Wrapped text stops short of a picture beside it rather than run
         // under it.
-        for (int slot = 1; slot <= 2 && row.wraps; ++slot) {
-            QRect place = PictureSlot(slot);
+        for (int slot = 1; slot <= 2 && row.align == TextAlign::TopLeftWrapping; ++slot) {
+            QRect place = ToQRect(PictureSlot(slot));
             QRect area = widget->geometry();
             if (place.left() <= area.right() && place.top() <= area.bottom() &&
                 place.bottom() >= area.top()) {
@@ -206,7 +206,7 @@ void QtWindow::showPicture(int slot, int pictureId) {
         // the slot simply stays empty.
         pictures_[pictureId] = QPixmap(QStringLiteral(":/pictures/%1.png").arg(pictureId));
     }
-    update(PictureSlot(slot));
+    update(ToQRect(PictureSlot(slot)));
 }
 
 void QtWindow::paintEvent(QPaintEvent*) {
@@ -215,7 +215,7 @@ void QtWindow::paintEvent(QPaintEvent*) {
     for (int slot = 1; slot <= 2; ++slot) {
         auto it = pictures_.find(slotPicture_[slot]);
         if (slotPicture_[slot] == 0 || it == pictures_.end() || it->second.isNull()) continue;
-        QRect place = PictureSlot(slot);
+        QRect place = ToQRect(PictureSlot(slot));
         // Like a BitBlt of the slot's size from the picture's origin.
         painter.drawPixmap(place.topLeft(), it->second, QRect(QPoint(0, 0), place.size()));
     }

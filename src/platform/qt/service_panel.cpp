@@ -7,29 +7,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/shell.h"
 #include "platform/ids.h"
 
 namespace orlant::qt {
 
-namespace {
-
 using namespace panel;
-
-}  // namespace
-
-const std::vector<ServiceButton>& ServiceButtons() {
-    // The shell's command table says which commands have a button here, in
-    // its order, and what each reads.
-    static const std::vector<ServiceButton> buttons = [] {
-        std::vector<ServiceButton> list;
-        for (const Shell::Route& route : Shell::commandTable()) {
-            if (route.caption != nullptr) list.push_back({route.id, route.caption, route.toggle});
-        }
-        return list;
-    }();
-    return buttons;
-}
 
 ServicePanel::ServicePanel(QWidget* parent, const DialogUnits& units,
                            std::function<void(int)> command)
@@ -49,16 +31,16 @@ ServicePanel::ServicePanel(QWidget* parent, const DialogUnits& units,
     status_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     controls_[ID_STATUS_LINE] = status_;
 
-    for (const ServiceButton& row : ServiceButtons()) {
+    for (const Command& row : Buttons()) {
         auto* button = new QPushButton(QString::fromUtf8(row.caption), this);
-        button->setCheckable(row.toggles);
+        // A switch stays pressed while on. The command is its only way to
+        // change, so the button and the program's flag go together.
+        button->setCheckable(row.style == ButtonStyle::Toggle);
         int id = row.id;
         connect(button, &QPushButton::clicked, this, [command, id] { command(id); });
         controls_[id] = button;
     }
-    int rows = (static_cast<int>(ServiceButtons().size()) + kButtonsPerRow - 1) / kButtonsPerRow;
-    nominalHeight_ =
-        units.y(kFirstRowDu + (rows - 1) * kRowStepDu + kButtonHeightDu + kBottomMarginDu);
+    nominalHeight_ = units.y(HeightDu(Buttons().size()));
     resize(units.x(kDialogWidthDu), nominalHeight_);
     placeRowsBelowList();
 }
@@ -74,13 +56,11 @@ void ServicePanel::placeRowsBelowList() {
     rule_->setGeometry(0, 0, width(), 2);
     status_->setGeometry(
         units_.rect(kLeftDu, kStatusTopDu, kWidthDu, kStatusHeightDu).translated(0, shift));
-    const auto& buttons = ServiceButtons();
+    const std::vector<Command> buttons = Buttons();
     for (size_t i = 0; i < buttons.size(); ++i) {
-        int row = static_cast<int>(i) / kButtonsPerRow;
-        int column = static_cast<int>(i) % kButtonsPerRow;
-        QRect place = units_.rect(kLeftDu + column * kButtonStepDu, kFirstRowDu + row * kRowStepDu,
-                                  kButtonWidthDu, kButtonHeightDu);
-        controls_.at(buttons[i].id)->setGeometry(place.translated(0, shift));
+        const DuRect place = ButtonPlace(i);
+        controls_.at(buttons[i].id)
+            ->setGeometry(units_.rect(place.x, place.y, place.w, place.h).translated(0, shift));
     }
 }
 

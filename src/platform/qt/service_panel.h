@@ -20,17 +20,6 @@ class QListWidget;
 
 namespace orlant::qt {
 
-struct ServiceButton {
-    int id;
-    const char* caption;
-    // A switch that stays pressed while on. The command is its only way to
-    // change, so the button and the program's flag go together.
-    bool toggles = false;
-};
-
-// One row per service command the panel offers, in the panel's order.
-const std::vector<ServiceButton>& ServiceButtons();
-
 class ServicePanel : public QWidget {
 public:
     // `command` is called with the id of each button clicked.

@@ -9,20 +9,7 @@
 #define IDD_PROGRAM_NAME 103   // one line: a program's name on the unit
 #define IDD_SERVICE_PANEL 110  // the service panel, a child of the main window
 
-// The guide's pictures, 87 x 68 bitmaps.
-#define IDB_KEYPAD_ENTER 197
-#define IDB_SWITCH_OFF 199
-#define IDB_SWITCH_ON 200
-#define IDB_CABLING 201
-#define IDB_KEYPAD_C 202
-#define IDB_READOUT_MENU 204
-#define IDB_KEYPAD_1 205
-#define IDB_CABLING_DONE 206
-#define IDB_READOUT_SOFT_KEY 208
-
 // Controls of the main window.
-#define IDC_LOG_LIST 1002
-#define IDC_STATUS_LINE 1008
 #define IDC_COM1 1010
 #define IDC_COM2 1011
 #define IDC_COM3 1012
@@ -35,22 +22,9 @@
 #define IDC_TEXT1 1029
 #define IDC_CLOSE 1030
 
-// The service panel's buttons (the command each one sends).
-#define IDC_CLEAR_LOG 1001
-#define IDC_SEND_CODE19 1003
-#define IDC_NLEC_SEND_OR_HALT 1004
-#define IDC_RAW_TRACE 1005
-#define IDC_SAVE_LOG 1006
-#define IDC_SAVE_SELECTED 1007
-#define IDC_ERASE_FLASH 1014
-#define IDC_STREAM_38400 1015
-#define IDC_NLEC_RECEIVE 1018
-#define IDC_BOOTLOADER_DOWNLOAD 1019
-#define IDC_SEND_BITMAP 1021
-#define IDC_RECEIVE_SETTINGS 1022
-#define IDC_SEND_SETTINGS 1023
-#define IDC_RECEIVE_PROGRAM 1024
-#define IDC_SEND_PROGRAM 1025
+// The service panel's list and status line.
+#define IDC_LOG_LIST 1002
+#define IDC_STATUS_LINE 1008
 
 // Controls of the program-name dialog.
 #define IDC_PROGRAM_NAME 1000

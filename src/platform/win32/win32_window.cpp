@@ -5,6 +5,8 @@
 #include "platform/win32/win32_window.h"
 
 #include "platform/ids.h"
+#include "platform/main_dialog.h"
+#include "platform/service_panel_layout.h"
 #include "platform/win32/win32_window_internal.h"
 
 #include <algorithm>
@@ -30,7 +32,6 @@ constexpr int kToggleDu[4] = {115, 147, 50, 10};
 
 // Picture slots of the guide pages, in pixels: fixed places whatever the
 // font.
-constexpr RECT kPictureSlot[3] = {{0, 0, 0, 0}, {296, 60, 383, 128}, {296, 160, 383, 228}};
 
 Win32Window* windowOf(HWND hwnd) {
     return reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, DWLP_USER));
@@ -141,7 +142,7 @@ void Win32Window::createDialog() {
         if (text == nullptr || !GetWindowRect(text, &area)) continue;
         MapWindowPoints(HWND_DESKTOP, hwnd_, reinterpret_cast<POINT*>(&area), 2);
         for (int slot = 1; slot <= 2; ++slot) {
-            const RECT& place = kPictureSlot[slot];
+            const Rect place = PictureSlot(slot);
             if (place.left < area.right && place.top < area.bottom && place.bottom > area.top) {
                 area.right = std::max(area.left, place.left - 4);
             }
@@ -155,8 +156,23 @@ void Win32Window::createServicePanel() {
     panel_ = CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_SERVICE_PANEL), hwnd_, panelProc,
                                 reinterpret_cast<LPARAM>(this));
     if (panel_ == nullptr) return;
-    RECT nominal{};
-    GetClientRect(panel_, &nominal);
+    // The buttons come from the command table, on the grid the Qt window
+    // uses too; the panel is as tall as their rows.
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageA(panel_, WM_GETFONT, 0, 0));
+    const std::vector<Command> buttons = panel::Buttons();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const panel::DuRect du = panel::ButtonPlace(i);
+        const RECT place = dialogRect(panel_, du.x, du.y, du.w, du.h);
+        const DWORD style = buttons[i].style == ButtonStyle::Toggle
+                                ? BS_AUTOCHECKBOX | BS_PUSHLIKE
+                                : BS_PUSHBUTTON;
+        HWND button = CreateWindowExA(
+            0, "BUTTON", buttons[i].caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, place.left,
+            place.top, place.right - place.left, place.bottom - place.top, panel_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].id)), instance_, nullptr);
+        if (button != nullptr) SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    const RECT nominal = dialogRect(panel_, 0, 0, kDialogWidthDu, panel::HeightDu(buttons.size()));
     panelNominalHeight_ = nominal.bottom - nominal.top;
     // The controls under the log list (the status line and the buttons) keep
     // their distance from the panel's bottom edge when the list grows.
@@ -372,7 +388,10 @@ void Win32Window::showPicture(int slot, int pictureId) {
     if (slotPicture_[slot] == pictureId) return;
     slotPicture_[slot] = pictureId;
     // An emptied slot shows the background again.
-    if (hwnd_ != nullptr) InvalidateRect(hwnd_, &kPictureSlot[slot], TRUE);
+    if (hwnd_ == nullptr) return;
+    const Rect place = PictureSlot(slot);
+    const RECT area{place.left, place.top, place.right, place.bottom};
+    InvalidateRect(hwnd_, &area, TRUE);
 }
 
 HBITMAP Win32Window::picture(int pictureId) {
@@ -424,7 +443,7 @@ void Win32Window::paintWindow() {
         if (memory == nullptr) continue;
         HGDIOBJ old = SelectObject(memory, bitmap);
         if (old != nullptr) {
-            const RECT& place = kPictureSlot[slot];
+            const Rect place = PictureSlot(slot);
             BitBlt(dc, place.left, place.top, place.right - place.left, place.bottom - place.top,
                    memory, 0, 0, SRCCOPY);
             SelectObject(memory, old);
