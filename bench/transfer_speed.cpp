@@ -289,11 +289,10 @@ int main(int argc, char** argv) {
         const uint32_t baud = shell.port().handle()->settings().baud;
 
         const auto transfer = [&](int command, const std::string& path, const char* name) {
-            window.answerFileDialogsWith(path);
             record.clear();
             record.recording = true;
             const Steady::time_point start = Steady::now();
-            shell.onCommand(command);
+            shell.startTransfer(command, {path, ""});
             const TransferContext& c = shell.transfers().context;
             if (c.active == 0) die(std::string(name) + " did not start");
             const auto end = window.runUntil([&] { return c.active == 0; }, kTransferLimit);

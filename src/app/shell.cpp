@@ -135,12 +135,12 @@ void Shell::selectPort(int n) {
     WritePortId(log_, services_.settings, static_cast<uint32_t>(n));
 }
 
-void Shell::eraseFlash() {
+void Shell::startErase() {
     RawContext context = rawContext();
     ConfirmFlashErase(context, raw_);
 }
 
-void Shell::stream38400() {
+void Shell::startStream() {
     RawContext context = rawContext();
     StartImageDownload(context, raw_, FRAME_BAUD);
 }
@@ -153,6 +153,27 @@ void Shell::guideNext() {
 void Shell::guideBack() {
     RawContext context = rawContext();
     GuideBack(context, raw_);
+}
+
+bool Shell::confirmGuidePage() {
+    RawContext context = rawContext();
+    return GuideConfirmPage(context, raw_);
+}
+
+bool Shell::chooseImage(GuideImage image) {
+    RawContext context = rawContext();
+    return GuideChooseImage(context, raw_, image);
+}
+
+bool Shell::chooseSpeed(uint32_t baud) {
+    RawContext context = rawContext();
+    return GuideChooseSpeed(context, raw_, baud);
+}
+
+bool Shell::speedChoosable() const {
+    // Both speed buttons go with the unit's readiness on that page.
+    return download_.guide.step == STEP_CHOOSE_SPEED && line_.state() == LINE_UNIT_READY &&
+           controls_.enabled(ID_NEXT);
 }
 
 void Shell::loadBootloader() {

@@ -8,6 +8,7 @@
 #include "app/port_selection.h"
 #include "model/progress_strip.h"
 #include "platform/clock.h"
+#include "guide/guide_nav.h"
 #include "guide/raw_operation.h"
 #include "platform/desktop.h"
 #include "platform/resources.h"
@@ -48,6 +49,29 @@ public:
     // logs how far it came and posts its end. A front end that wants those
     // lines shown keeps its loop running until the end arrives.
     void stopRawOperation() { download_.stopRequested = 1; }
+
+    // What a front end asks, in the device's terms. The window's buttons
+    // come to the same operations through the command table; orlant-cli
+    // asks for them by name.
+    // The guide (see guide_nav.h): each returns whether the guide moved on.
+    bool confirmGuidePage();
+    bool chooseImage(GuideImage image);
+    bool chooseSpeed(uint32_t baud);
+    // Whether the guide waits on its speed page with the unit ready, so
+    // that chooseSpeed() starts the download.
+    bool speedChoosable() const;
+    // The service panel's operations. The erase and the bootloader ask
+    // their question first.
+    void startStream();
+    void startErase();
+    void loadBootloader();
+    void sendCode19() { SendCode19(link_, transfers_.context.active != 0); }
+    void setRawTrace(bool on) { pump_.setTrace(on); }
+    // A service transfer by its command (ID_SEND_BITMAP, ...), with what
+    // it needs: anything `request` leaves out is asked in the window.
+    void startTransfer(int commandId, const TransferRequest& request) {
+        service_.start(commandId, request);
+    }
 
     void onPaint() override;
     void onSize(int kind, int width, int height) override;
@@ -92,12 +116,8 @@ private:
                 strip_,      download_, pump_,  line_};
     }
     void paintGuide();
-    void eraseFlash();
-    void stream38400();
     void guideNext();
     void guideBack();
-    void loadBootloader();
-    void sendCode19() { SendCode19(link_, transfers_.context.active != 0); }
     void serviceNlecSend() { service_.command(ID_NLEC_SEND_OR_HALT); }
     void serviceNlecGet() { service_.command(ID_NLEC_RECEIVE); }
     void serviceSendBitmap() { service_.command(ID_SEND_BITMAP); }

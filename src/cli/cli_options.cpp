@@ -113,9 +113,9 @@ const CommandRow kCommands[] = {
      "fetch the unit's settings, or its program NAME, into FILE", Command::Transfer},
 };
 
-// The service panel's transfer buttons, by the words that press them.
+// The service transfers, by the words that name them.
 constexpr TransferCommand kTransfers[] = {
-    // verb, what, button, nlec, sends, named
+    // verb, what, command, nlec, sends, named
     {"nlec", "send", ID_NLEC_SEND_OR_HALT, true, true, false},
     {"nlec", "get", ID_NLEC_RECEIVE, true, false, false},
     {"send", "bitmap", ID_SEND_BITMAP, false, true, false},
@@ -236,7 +236,7 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
     } else if (o.seconds && o.command != Command::Monitor) {
         parsed.error = "--seconds belongs to monitor";
     } else if (o.command == Command::Download && o.noWait && o.baud != FRAME_BAUD &&
-               !PressesLoadBootloader(o)) {
+               !LoadsBootloaderAlone(o)) {
         parsed.error =
             "with --no-wait the image goes at 38400, or the bootloader at 115200: the guide's "
             "115 200 and 57 600 buttons wait for the unit's CTS";
@@ -250,13 +250,13 @@ std::optional<int> ChosenCom(const CliOptions& options) {
     return std::nullopt;
 }
 
-bool PressesLoadBootloader(const CliOptions& options) {
+bool LoadsBootloaderAlone(const CliOptions& options) {
     return options.command == Command::Download && options.bootloader && options.noWait &&
            options.baud == DOWNLOAD_BAUD_FAST;
 }
 
 bool AsksFirst(const CliOptions& options) {
-    return options.command == Command::Erase || PressesLoadBootloader(options);
+    return options.command == Command::Erase || LoadsBootloaderAlone(options);
 }
 
 int InterruptExitCode(Interrupt interrupt) {

@@ -21,11 +21,11 @@ constexpr const char* CliName = "orlant-cli";
 enum class Command { None, Ports, Download, Erase, Code19, Monitor, Transfer };
 
 // A service transfer as the command line names it: "nlec send", "send
-// settings", "get program", ... and the service panel's button it presses.
+// settings", "get program", ... and the service command it starts.
 struct TransferCommand {
     const char* verb;  // nlec, send, get
     const char* what;  // send or get (nlec); bitmap, settings or program
-    int button;        // the command id of the panel's button
+    int command;       // the service command (ID_SEND_BITMAP, ...)
     bool nlec;         // the NLEC table, a text; else a file
     bool sends;        // to the unit; else from it
     bool named;        // the unit's program is fetched by name
@@ -63,9 +63,9 @@ ParsedCli ParseCli(const std::vector<std::string>& args);
 // remembered: --com N, else the N of --port N=PATH when that is given once
 // (a technician who names one device means that device); none otherwise.
 std::optional<int> ChosenCom(const CliOptions& options);
-// download presses "Load bootloader" (with --no-wait at 115200), which asks
-// first, as the erase does.
-bool PressesLoadBootloader(const CliOptions& options);
+// download loads the bootloader as "Load bootloader" does (with --no-wait at
+// 115200), which asks first, as the erase does.
+bool LoadsBootloaderAlone(const CliOptions& options);
 bool AsksFirst(const CliOptions& options);
 std::string CliUsage();
 std::string CliVersionText();  // "orlant-cli 1.1.0"

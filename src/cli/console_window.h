@@ -87,20 +87,16 @@ public:
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                          BoxIcon icon, bool owned) override;
     void beep() override {}
-    // A console asks for no file: the path comes from the command line and
-    // answers every file dialog; without one a dialog counts as cancelled.
-    void answerFileDialogsWith(std::string path) { filePath_ = std::move(path); }
+    // A console asks for no file and no name: they come with the command,
+    // and a dialog or prompt counts as cancelled.
     std::optional<std::string> openFileDialog(const std::string&, const std::string&) override {
-        return filePath_;
+        return std::nullopt;
     }
     std::optional<std::string> saveFileDialog(const std::string&, const std::string&) override {
-        return filePath_;
+        return std::nullopt;
     }
-    // Names come from the command line too: the text given here answers
-    // every prompt; without one a prompt counts as cancelled.
-    void answerTextPromptsWith(std::string text) { promptText_ = std::move(text); }
     std::optional<std::string> textPrompt(const std::string&, const std::string&) override {
-        return promptText_;
+        return std::nullopt;
     }
     // The text of the last message box shown, whether or not it was printed.
     const std::string& lastBox() const { return lastBox_; }
@@ -128,8 +124,6 @@ private:
     std::thread::id owner_;
     WindowProcedure* procedure_ = nullptr;
     Answerer answerer_;
-    std::optional<std::string> filePath_;
-    std::optional<std::string> promptText_;
     std::string lastBox_;
     std::function<void(const PostedMessage&)> watch_;
     WindowQueue queue_;

@@ -33,7 +33,7 @@ int Session::code19() {
     const uint64_t before = framesDelivered_;
     // The shell writes the whole frame and lets the line drain before it
     // returns.
-    shell_.onCommand(ID_SEND_CODE19);
+    shell_.sendCode19();
     window_.say("Code 19 sent.");
     const RunEnd end = window_.runUntil(
         [&] { return framesDelivered_ > before || !shell_.port().isOpen(); }, CODE19_ANSWER_WAIT);

@@ -1,10 +1,11 @@
-// download and erase: the guide's buttons pressed for the operator, with
+// download and erase: the guide's steps taken for the operator, with
 // waits for the unit's CTS where the window's operator would watch for it.
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 
 #include "cli/session.h"
 #include "guide/guide_state.h"
-#include "platform/ids.h"
 #include "platform/timing.h"
 
 namespace orlant::cli {
@@ -21,13 +22,16 @@ constexpr seconds UNIT_FINISH_WAIT{60};
 }  // namespace
 
 int Session::download() {
-    const bool bootloaderCommand = PressesLoadBootloader(options_);
+    const bool bootloaderCommand = LoadsBootloaderAlone(options_);
     if (!bootloaderCommand) {
-        // Steps 1 to 3 of the guide: the cable, the unit, the image.
-        for (int id : {ID_NEXT, ID_NEXT, options_.bootloader ? ID_BACK : ID_NEXT}) {
+        // Pages 1 to 3 of the guide: the cable, the unit, the image.
+        const GuideImage image = options_.bootloader ? GuideImage::Bootloader : GuideImage::Software;
+        for (const auto& move : std::initializer_list<std::function<bool()>>{
+                 [&] { return shell_.confirmGuidePage(); },
+                 [&] { return shell_.confirmGuidePage(); },
+                 [&] { return shell_.chooseImage(image); }}) {
             const int32_t before = shell_.download().guide.step;
-            shell_.onCommand(id);
-            if (shell_.download().guide.step == before) {
+            if (!move()) {
                 window_.say("The guide did not move on from step " + std::to_string(before) + ".",
                             true);
                 return finish(EXIT_FAILED);
@@ -35,30 +39,25 @@ int Session::download() {
         }
     }
     if (!options_.noWait) {
-        const int button = options_.baud == DOWNLOAD_BAUD_SLOW ? ID_BACK : ID_NEXT;
-        const int code = awaitUnit(
-            [&] {
-                return shell_.line().state() == LINE_UNIT_READY &&
-                       shell_.controls().enabled(button);
-            },
-            UNIT_READY_WAIT, "did not signal ready (CTS)",
+        const auto code = awaitUnit(
+            [&] { return shell_.speedChoosable(); }, UNIT_READY_WAIT, "did not signal ready (CTS)",
             "Start it in its bootloader menu and pick the speed, or use --no-wait.");
-        if (code >= 0) return code;
+        if (code) return *code;
     }
     started_ = std::chrono::steady_clock::now();
     if (bootloaderCommand) {
-        shell_.onCommand(ID_BOOTLOADER_DOWNLOAD);
+        shell_.loadBootloader();
     } else if (options_.baud == FRAME_BAUD) {
-        shell_.onCommand(ID_STREAM_38400);
+        shell_.startStream();
     } else {
-        shell_.onCommand(options_.baud == DOWNLOAD_BAUD_SLOW ? ID_BACK : ID_NEXT);
+        shell_.chooseSpeed(options_.baud);
     }
-    if (int code = awaitRawDone(); code >= 0) return code;
+    if (const auto code = awaitRawDone()) return *code;
     if (!options_.noWait) {
-        const int code = awaitUnit(
+        const auto code = awaitUnit(
             [&] { return shell_.download().guide.step == STEP_COMPLETE; }, UNIT_FINISH_WAIT,
             "did not drop CTS (finished taking in the data)", "Check the count on its display.");
-        if (code >= 0) return code;
+        if (code) return *code;
     }
     record_.bytes = shell_.download().reportedImageSize;
     record_.result = Result::Done;
@@ -70,24 +69,24 @@ int Session::erase() {
     if (!options_.noWait) {
         // The unit takes the request in its bootloader menu, where it holds
         // CTS.
-        const int code = awaitUnit(
+        const auto code = awaitUnit(
             [&] {
                 auto device = shell_.port().handle();
                 return device && device->modemStatus() == ModemStatus::CtsOn;
             },
             UNIT_READY_WAIT, "did not signal ready (CTS)",
             "Start it in its bootloader menu, or use --no-wait.");
-        if (code >= 0) return code;
+        if (code) return *code;
     }
     started_ = std::chrono::steady_clock::now();
-    shell_.onCommand(ID_ERASE_FLASH);
-    if (int code = awaitRawDone(); code >= 0) return code;
+    shell_.startErase();
+    if (const auto code = awaitRawDone()) return *code;
     record_.result = Result::Done;
     window_.say("The unit's user storage is erased.");
     return finish(EXIT_DONE);
 }
 
-int Session::awaitRawDone() {
+std::optional<int> Session::awaitRawDone() {
     if (shell_.download().rawBusy == 0 && !rawDone_) {
         // A question left unanswered because of the stop is no answer.
         if (interruption() != Interrupt::None) return stopped();
@@ -116,7 +115,7 @@ int Session::awaitRawDone() {
         record_.result = portLost_ ? Result::PortLost : Result::Failed;
         return finish(EXIT_FAILED);
     }
-    return -1;
+    return std::nullopt;
 }
 
 }  // namespace orlant::cli

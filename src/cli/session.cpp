@@ -93,7 +93,7 @@ int Session::run() {
         record_.result = Result::PortNotOpened;
         return finish(EXIT_NO_PORT);
     }
-    if (options_.trace) shell_.onCommand(ID_RAW_TRACE);
+    if (options_.trace) shell_.setRawTrace(true);
     switch (options_.command) {
     case Command::Code19: return code19();
     case Command::Monitor: return monitor();
@@ -109,8 +109,8 @@ int Session::run() {
     return options_.command == Command::Erase ? erase() : download();
 }
 
-int Session::awaitUnit(const std::function<bool()>& done, seconds limit, const std::string& didNot,
-                       const std::string& advice) {
+std::optional<int> Session::awaitUnit(const std::function<bool()>& done, seconds limit,
+                                      const std::string& didNot, const std::string& advice) {
     // A port that went away (the adapter pulled) brings no signal of the
     // unit any more; the shell has said so in the log.
     const auto portGone = [&] { return !shell_.port().isOpen(); };
@@ -120,7 +120,7 @@ int Session::awaitUnit(const std::function<bool()>& done, seconds limit, const s
         record_.result = Result::PortLost;
         return finish(EXIT_FAILED);
     }
-    if (end == RunEnd::Done) return -1;
+    if (end == RunEnd::Done) return std::nullopt;
     window_.say("The unit " + didNot + " within " + std::to_string(limit.count()) + " s. " + advice,
                 true);
     record_.result = Result::TimedOut;

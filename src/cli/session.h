@@ -44,8 +44,8 @@ private:
     int download();
     int erase();
     // Waits for the end of the raw operation just asked for. Returns the
-    // exit code when the command ends here, -1 when it went well.
-    int awaitRawDone();
+    // exit code when the command ends here, nothing when it went well.
+    std::optional<int> awaitRawDone();
 
     // link_commands.cpp
     int code19();
@@ -62,9 +62,9 @@ private:
 
     // Runs the loop until the unit does what `done` looks for. Returns the
     // exit code when the command ends here (stopped, or the unit `didNot`
-    // within `limit`), -1 when it came.
-    int awaitUnit(const std::function<bool()>& done, std::chrono::seconds limit,
-                  const std::string& didNot, const std::string& advice);
+    // within `limit`), nothing when it came.
+    std::optional<int> awaitUnit(const std::function<bool()>& done, std::chrono::seconds limit,
+                                 const std::string& didNot, const std::string& advice);
     // Ctrl-C, a hang-up or SIGTERM during a command: what runs is stopped,
     // and the program exits with the stop's own code.
     int stopped();

@@ -1,8 +1,8 @@
-// nlec, send and get: a service panel button pressed for the operator, the
-// file dialog answered with the FILE of the command line (and the program's
-// name prompt with its NAME), then the loop run until the core says the
-// transfer has ended. How it ended is the core's word (the transfer
-// context's outcome); this file only turns it into an exit status.
+// nlec, send and get: the service transfer started with the FILE of the
+// command line (and, for a program fetched, its NAME), then the loop run
+// until the core says the transfer has ended. How it ended is the core's
+// word (the transfer context's outcome); this file only turns it into an
+// exit status.
 #include <algorithm>
 #include <chrono>
 
@@ -46,11 +46,10 @@ constexpr OutcomeRow kOutcomes[] = {
 
 int Session::transfer() {
     const TransferContext& context = shell_.transfers().context;
-    window_.answerFileDialogsWith(options_.file);
-    if (options_.transfer->named) window_.answerTextPromptsWith(options_.programName);
     const size_t linesBefore = shell_.log().lines().size();
     started_ = std::chrono::steady_clock::now();
-    shell_.onCommand(options_.transfer->button);
+    shell_.startTransfer(options_.transfer->command,
+                         {options_.file, options_.transfer->named ? options_.programName : ""});
     if (context.active == 0) {
         // The core did not start it: its log line says why (the file could
         // not be opened or created). --quiet shows that line as the error.

@@ -85,4 +85,31 @@ void GuideNext(RawContext& context, RawWorker& worker) { press(context, worker, 
 
 void GuideBack(RawContext& context, RawWorker& worker) { press(context, worker, Back); }
 
+namespace {
+
+// Presses `button` if the guide stands at `step`; whether it moved on.
+bool pressAt(RawContext& context, RawWorker& worker, int32_t step, GuideButtonKind button) {
+    if (context.state.guide.step != step) return false;
+    press(context, worker, button);
+    return context.state.guide.step != step;
+}
+
+}  // namespace
+
+bool GuideConfirmPage(RawContext& context, RawWorker& worker) {
+    const int32_t step = context.state.guide.step;
+    if (step != STEP_CONNECT_CABLE && step != STEP_READY_UNIT) return false;
+    return pressAt(context, worker, step, Next);
+}
+
+bool GuideChooseImage(RawContext& context, RawWorker& worker, GuideImage image) {
+    return pressAt(context, worker, STEP_CHOOSE_IMAGE,
+                   image == GuideImage::Bootloader ? Back : Next);
+}
+
+bool GuideChooseSpeed(RawContext& context, RawWorker& worker, uint32_t baud) {
+    if (baud != DOWNLOAD_BAUD_FAST && baud != DOWNLOAD_BAUD_SLOW) return false;
+    return pressAt(context, worker, STEP_CHOOSE_SPEED, baud == DOWNLOAD_BAUD_SLOW ? Back : Next);
+}
+
 }  // namespace orlant

@@ -41,4 +41,16 @@ void GuideFollowLine(Window& window, GuideState& guide, const LineReport& report
 void GuideNext(RawContext& context, RawWorker& worker);
 void GuideBack(RawContext& context, RawWorker& worker);
 
+// The same moves named for what the operator tells the guide, as a front
+// end without the guide's buttons asks for them. Each is the button that
+// means it on its page, and does nothing elsewhere; each returns whether
+// the guide moved on (a download that could not start leaves it on page 4).
+enum class GuideImage { Software, Bootloader };
+// Pages 1 and 2: the cable is connected; the unit is in its bootloader menu.
+bool GuideConfirmPage(RawContext& context, RawWorker& worker);
+// Page 3: the image to load.
+bool GuideChooseImage(RawContext& context, RawWorker& worker, GuideImage image);
+// Page 4: the speed, 115 200 or 57 600, which starts the download.
+bool GuideChooseSpeed(RawContext& context, RawWorker& worker, uint32_t baud);
+
 }  // namespace orlant

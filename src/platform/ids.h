@@ -30,8 +30,8 @@ enum class ButtonStyle { None, Push, Toggle };
     ROW(ID_COM2, 1011, nullptr, None, selectCom2)                              \
     ROW(ID_COM3, 1012, nullptr, None, selectCom3)                              \
     ROW(ID_COM4, 1013, nullptr, None, selectCom4)                              \
-    ROW(ID_ERASE_FLASH, 1014, "Erase flash", Push, eraseFlash)                 \
-    ROW(ID_STREAM_38400, 1015, "Stream 38 400", Push, stream38400)             \
+    ROW(ID_ERASE_FLASH, 1014, "Erase flash", Push, startErase)                 \
+    ROW(ID_STREAM_38400, 1015, "Stream 38 400", Push, startStream)             \
     ROW(ID_NEXT, 1016, nullptr, None, guideNext)                               \
     ROW(ID_BACK, 1017, nullptr, None, guideBack)                               \
     ROW(ID_NLEC_RECEIVE, 1018, "Get NLEC", Push, serviceNlecGet)               \

@@ -24,7 +24,7 @@ bool ServiceTransfers::startFileReceive(int commandId, const std::string& progra
     FileTransfer& file = s_.state.file;
     file.kind = KindOfReceive(commandId);
     file.close();
-    const auto chosen = ChooseSaveFile(s_.window, FILE_FILTER);
+    const auto chosen = chooseSaveFile(FILE_FILTER);
     if (!chosen) return false;
     file.path = *chosen;
     file.workFile.clear();

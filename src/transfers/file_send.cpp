@@ -85,7 +85,7 @@ bool ServiceTransfers::startFileSend(int commandId, const std::string& text) {
     file.kind = KindOfSend(commandId);
     file.close();
     file.receiving = false;
-    const auto chosen = ChooseOpenFile(s_.window, FILE_FILTER);
+    const auto chosen = chooseOpenFile(FILE_FILTER);
     if (!chosen) return false;
     if (file.kind == FILE_KIND_BITMAP) {
         if (!openBitmapWorkFile(*chosen)) return false;

@@ -25,7 +25,7 @@ bool ServiceTransfers::startNlecSend(int commandId) {
     endRunning();
     NlecTransfer& nlec = s_.state.nlec;
     nlec.close();
-    const auto chosen = ChooseOpenFile(s_.window, NLEC_FILTER);
+    const auto chosen = chooseOpenFile(NLEC_FILTER);
     if (!chosen) return false;
     nlec.path = *chosen;
     nlec.receiving = false;
@@ -97,7 +97,7 @@ bool ServiceTransfers::startNlecReceive(int commandId) {
     endRunning();
     NlecTransfer& nlec = s_.state.nlec;
     nlec.close();
-    const auto chosen = ChooseSaveFile(s_.window, NLEC_FILTER);
+    const auto chosen = chooseSaveFile(NLEC_FILTER);
     if (!chosen) return false;
     nlec.path = *chosen;
     nlec.receiving = true;

@@ -108,20 +108,39 @@ void ServiceTransfers::command(int id) {
         stopTransfer();
         return;
     }
-    switch (id) {
-    case ID_NLEC_RECEIVE: startNlecReceive(id); break;
-    case ID_SEND_BITMAP: startFileSend(id, "Sending Bitmap File..."); break;
-    case ID_SEND_SETTINGS: startFileSend(id, "Sending Settings..."); break;
-    case ID_SEND_PROGRAM: startFileSend(id, "Sending Program File..."); break;
-    case ID_RECEIVE_SETTINGS: startFileReceive(id); break;
+    start(id);
+}
+
+void ServiceTransfers::start(int commandId, const TransferRequest& request) {
+    request_ = request;
+    switch (commandId) {
+    case ID_NLEC_SEND_OR_HALT: startNlecSend(commandId); break;
+    case ID_NLEC_RECEIVE: startNlecReceive(commandId); break;
+    case ID_SEND_BITMAP: startFileSend(commandId, "Sending Bitmap File..."); break;
+    case ID_SEND_SETTINGS: startFileSend(commandId, "Sending Settings..."); break;
+    case ID_SEND_PROGRAM: startFileSend(commandId, "Sending Program File..."); break;
+    case ID_RECEIVE_SETTINGS: startFileReceive(commandId); break;
     case ID_RECEIVE_PROGRAM: {
-        const auto name = s_.window.textPrompt("Program", "Name of the program on the unit:");
-        if (!name || name->empty()) return;
-        startFileReceive(id, name->substr(0, PROGRAM_NAME_MAX));
+        std::string name = request_.programName;
+        if (name.empty()) {
+            name = s_.window.textPrompt("Program", "Name of the program on the unit:").value_or("");
+        }
+        if (!name.empty()) startFileReceive(commandId, name.substr(0, PROGRAM_NAME_MAX));
         break;
     }
     default: break;
     }
+    request_ = {};
+}
+
+std::optional<std::string> ServiceTransfers::chooseOpenFile(const std::string& filter) {
+    if (!request_.file.empty()) return request_.file;
+    return s_.window.openFileDialog("", filter);
+}
+
+std::optional<std::string> ServiceTransfers::chooseSaveFile(const std::string& filter) {
+    if (!request_.file.empty()) return request_.file;
+    return s_.window.saveFileDialog("", filter);
 }
 
 void AddNlecPiece(NlecSums& sums, const std::string& piece) {

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "link/frame_receiver.h"
@@ -48,6 +49,14 @@ constexpr size_t FILE_CHUNK_MAX = 128;
 // The longest program name the unit is asked for.
 constexpr size_t PROGRAM_NAME_MAX = 254;
 
+// What a transfer is started with besides its kind: the file to send or
+// to write (empty: asked in the open or save dialog) and, for a program
+// fetched, its name on the unit (empty: asked).
+struct TransferRequest {
+    std::string file;
+    std::string programName;
+};
+
 class ServiceTransfers {
 public:
     ServiceTransfers(TransferServices services, PacketLink& link, Dispatcher& dispatcher);
@@ -56,6 +65,9 @@ public:
     // Transfer", stops it; "Send NLEC" halts any transfer that runs. The
     // program's name for "Get Program" is asked first.
     void command(int id);
+    // Starts the transfer of service command `commandId` (its button turns
+    // into "Stop Transfer"), asking only for what `request` leaves out.
+    void start(int commandId, const TransferRequest& request = {});
 
     // The transfers themselves. Each returns whether a first frame was sent.
     bool startNlecSend(int commandId);
@@ -77,6 +89,11 @@ private:
     // open (read for a send, written for a fetch).
     enum class Step { NlecSend, NlecFetch, FileSend, FileFetch };
     bool stepRuns(Step kind) const;
+    // The file of the transfer being started: the one it was started with,
+    // or the operator's choice in the open or save dialog; empty when the
+    // operator cancelled.
+    std::optional<std::string> chooseOpenFile(const std::string& filter);
+    std::optional<std::string> chooseSaveFile(const std::string& filter);
     // True, with the line "`what` PATH cannot be `verb`: it is ..., not a
     // file." logged, when `path` names a folder, a pipe or a device.
     bool refusedAsNotAFile(const char* what, const std::string& path, const char* verb);
@@ -122,6 +139,8 @@ private:
 
     TransferServices s_;
     PacketLink& link_;
+    // What the transfer being started was started with; empty otherwise.
+    TransferRequest request_;
 };
 
 // The 16-bit sum and the count of the characters of NLEC pieces, as the

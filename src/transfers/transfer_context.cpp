@@ -118,12 +118,4 @@ std::string WithNote(const std::string& text, const std::string& note) {
     return note.empty() ? text : text + "  " + note;
 }
 
-std::optional<std::string> ChooseOpenFile(Window& window, const std::string& filter) {
-    return window.openFileDialog("", filter);
-}
-
-std::optional<std::string> ChooseSaveFile(Window& window, const std::string& filter) {
-    return window.saveFileDialog("", filter);
-}
-
 }  // namespace orlant

@@ -166,8 +166,4 @@ std::string WithNote(const std::string& text, const std::string& note);
 extern const std::string NLEC_FILTER;
 extern const std::string FILE_FILTER;
 
-// The chosen path; empty when the operator cancelled.
-std::optional<std::string> ChooseOpenFile(Window& window, const std::string& filter);
-std::optional<std::string> ChooseSaveFile(Window& window, const std::string& filter);
-
 }  // namespace orlant

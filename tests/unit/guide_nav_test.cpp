@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "platform/ids.h"
 #include "guide/guide_nav.h"
 #include "guide/guide_pages.h"
@@ -123,6 +126,52 @@ TEST_F(GuideTest, BackFromTheLastPageHintsAtTheSlowerSpeedAfterSoftware) {
                   !boot ? "If the download failed at 115 200, use the slower 57 600 transfer speed."
                             : "On the Orlant select 115 200 for the download speed by pressing the "
                               "numeric key associated with the menu option.");
+    }
+}
+
+// What a front end without the guide's buttons asks: each operation moves
+// the guide only on its own page, as the button that means it there.
+TEST_F(GuideTest, NamedStepsMoveOnlyOnTheirOwnPage) {
+    struct Case {
+        const char* what;
+        std::function<bool()> ask;
+        std::map<int32_t, int32_t> moves;  // from the pages where it means something, to
+        uint32_t baud;                     // the download it starts, if any
+    };
+    const std::vector<Case> cases = {
+        {"confirm", [&] { return shell.confirmGuidePage(); },
+         {{STEP_CONNECT_CABLE, STEP_READY_UNIT}, {STEP_READY_UNIT, STEP_CHOOSE_IMAGE}}, 0},
+        {"software", [&] { return shell.chooseImage(GuideImage::Software); },
+         {{STEP_CHOOSE_IMAGE, STEP_CHOOSE_SPEED}}, 0},
+        {"bootloader", [&] { return shell.chooseImage(GuideImage::Bootloader); },
+         {{STEP_CHOOSE_IMAGE, STEP_CHOOSE_SPEED}}, 0},
+        {"115 200", [&] { return shell.chooseSpeed(115200); },
+         {{STEP_CHOOSE_SPEED, STEP_DOWNLOAD_115200}}, 115200},
+        {"57 600", [&] { return shell.chooseSpeed(57600); },
+         {{STEP_CHOOSE_SPEED, STEP_DOWNLOAD_57600}}, 57600},
+        {"38 400", [&] { return shell.chooseSpeed(38400); }, {}, 0},
+    };
+    for (const Case& c : cases) {
+        for (int32_t page = STEP_CONNECT_CABLE; page <= STEP_COMPLETE; ++page) {
+            SCOPED_TRACE(std::string(c.what) + " on page " + std::to_string(page));
+            // A download started by the case before has ended.
+            shell.stopRawOperation();
+            ASSERT_TRUE(window.pumpUntil(
+                [&] { return shell.download().rawBusy == 0 && window.pendingPosts() == 0; }));
+            shell.download().stopRequested = 0;
+            shell.download().guide = GuideState{};
+            shell.download().guide.step = page;
+            window.tick();  // the page as the line shows it
+            const auto move = c.moves.find(page);
+            const bool means = move != c.moves.end();
+            EXPECT_EQ(c.ask(), means);
+            EXPECT_EQ(shell.download().guide.step, means ? move->second : page);
+            if (means && page == STEP_CHOOSE_IMAGE) {
+                EXPECT_EQ(shell.download().guide.bootloaderChosen,
+                          std::string(c.what) == "bootloader");
+            }
+            EXPECT_EQ(shell.download().rawBusy != 0, means && c.baud != 0);
+        }
     }
 }
 

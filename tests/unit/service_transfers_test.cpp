@@ -229,6 +229,35 @@ TEST_F(ServiceTransfersTest, CancelledOrEmptyProgramNameStartsNothing) {
     }
 }
 
+// A front end that names the file (and the program) starts the transfer
+// with them: no dialog and no prompt is shown; what it leaves out is asked.
+TEST_F(ServiceTransfersTest, ATransferStartedWithItsFileAndNameAsksForNothing) {
+    shell.startTransfer(ID_RECEIVE_PROGRAM, {dir + "named.bin", "PART7"});
+    EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_FILE_GET_BEGIN, "26PART7"}}));
+    EXPECT_TRUE(std::none_of(window.calls.begin(), window.calls.end(), [](const std::string& call) {
+        return call.find("dialog") != std::string::npos || call.find("prompt") != std::string::npos;
+    }));
+    unit(RS232_CMD_FILE_GET_BEGIN, "2");
+    unit(RS232_CMD_FILE_GET_DATA, "ok");
+    unit(RS232_CMD_FILE_GET_END);
+    EXPECT_EQ(ReadFile(dir + "named.bin"), "ok");
+    sent();
+
+    // The name left out is asked; the file given is still used.
+    window.textAnswers.push_back(std::string("P2"));
+    shell.startTransfer(ID_RECEIVE_PROGRAM, {dir + "asked.bin", ""});
+    EXPECT_EQ(sent(), (std::vector<Sent>{{RS232_CMD_FILE_GET_BEGIN, "26P2"}}));
+    EXPECT_TRUE(window.textAnswers.empty()) << "the prompt was not shown";
+    shell.service().stopTransfer();
+
+    // The file it was started with is not used again by a later start.
+    window.calls.clear();
+    shell.onCommand(ID_RECEIVE_SETTINGS);
+    EXPECT_TRUE(std::any_of(window.calls.begin(), window.calls.end(), [](const std::string& call) {
+        return call.find("save dialog") != std::string::npos;
+    }));
+}
+
 // The running transfer's own button, reading "Stop Transfer", and "Send
 // NLEC" during any transfer: each ends it, keeps what was received as a
 // part, and nothing the unit sends later is written or answered.

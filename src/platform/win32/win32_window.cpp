@@ -144,7 +144,7 @@ void Win32Window::createDialog() {
         for (int slot = 1; slot <= 2; ++slot) {
             const Rect place = PictureSlot(slot);
             if (place.left < area.right && place.top < area.bottom && place.bottom > area.top) {
-                area.right = std::max(area.left, place.left - 4);
+                area.right = std::max<LONG>(area.left, place.left - 4);
             }
         }
         SetWindowPos(text, nullptr, 0, 0, area.right - area.left, area.bottom - area.top,
