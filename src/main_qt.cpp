@@ -13,9 +13,9 @@
 
 #include "platform/ids.h"
 #include "platform/qt/qt_window.h"
-#include "platform/qt/readout_window.h"
 #include "platform/qt/signal_watch.h"
 #include "platform/qt/startup_probe.h"
+#include "qt_program/readout_window.h"
 #include "services/front_end_services.h"
 #include "services/window_program.h"
 

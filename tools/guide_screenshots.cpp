@@ -26,7 +26,7 @@
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/qt/qt_window.h"
-#include "platform/qt/readout_window.h"
+#include "qt_program/readout_window.h"
 #include "sim/sim_serial.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "gui_support.h"
-#include "platform/qt/readout_window.h"
+#include "qt_program/readout_window.h"
 #include "sim/sim_readout.h"
 
 namespace orlant {

@@ -1,4 +1,4 @@
-#include "platform/qt/readout_window.h"
+#include "qt_program/readout_window.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
