@@ -12,7 +12,7 @@
 # The checks:
 #   1. the main window appears with its title and shows the guide's first
 #      page (its heading and prompt, read from the window), screenshot taken;
-#      its service panel opens with the resource script's buttons (their
+#      its service panel opens with the command table's buttons (their
 #      texts read from the window), screenshot taken;
 #   2. with COM1 leading to a pseudo-terminal through Wine's port table
 #      (HKLM\Software\Wine\Ports), command 1003's frame arrives byte-exact
@@ -224,7 +224,7 @@ if [ "$window_up" = 1 ]; then
 fi
 
 # The service panel, opened by the window's own toggle (1100): its buttons
-# are the resource script's, read back from the running window.
+# are the command table's, read back from the running window.
 panel_buttons=(
   "1001:Clear log" "1003:Send code 19" "1004:Send NLEC" "1005:Raw trace"
   "1006:Save log" "1007:Save selected" "1014:Erase flash" "1015:Stream 38 400"
