@@ -2,7 +2,8 @@
 // lines on standard output, the progress strip a bar on a terminal's
 // standard error (with the transfer's status line beside it while a
 // service transfer runs), and the window thread is the program's main
-// thread.
+// thread. The dialog's page has nothing to show on a console: its part is
+// the blank one.
 //
 // Principles of operation: posts and cross-thread sends go through the
 // common WindowQueue, whose wake signals a condition variable; runUntil()
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/blank_page.h"
 #include "common/window_queue.h"
 #include "platform/window.h"
 
@@ -32,7 +34,7 @@ struct ConsoleStyle {
     bool progress = false;  // draw the strip as a bar on stderr (a terminal)
 };
 
-class ConsoleWindow final : public Window {
+class ConsoleWindow final : public Window, private BlankPage {
 public:
     using Answerer = std::function<BoxAnswer(const std::string& text, BoxButtons buttons)>;
 
@@ -57,18 +59,6 @@ public:
     int endCode() const { return endCode_; }
 
     // --- Window ----------------------------------------------------------
-    void setTitle(const std::string&) override {}
-    void setText(int, const std::string&) override {}
-    void setEnabled(int, bool) override {}
-    void setShown(int, bool) override {}
-    void checkRadio(int) override {}
-    void setToolTip(int, const std::string&) override {}
-    Rect clientRect() const override { return Rect{0, 0, 454, 406}; }
-    void resizeControl(int, int, int) override {}
-    Rect controlRect(int) const override { return Rect{}; }
-    void invalidate(bool) override {}
-    void drawBar(Color, const Rect&) override {}
-    void showPicture(int, int) override {}
     int logAdd(const std::string& line) override;
     int logAddBatched(const std::string& line) override { return logAdd(line); }
     void logSetTop(int) override {}
