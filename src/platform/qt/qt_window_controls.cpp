@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -26,10 +27,6 @@
 namespace orlant::qt {
 
 namespace {
-
-// The strip shows its position in steps of this many parts of the whole, so
-// a range beyond what a QProgressBar holds (an int) still shows right.
-constexpr int kStripSteps = 10000;
 
 Rect toRect(const QRect& r) {
     return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -87,73 +84,30 @@ Rect QtWindow::controlRect(int id) const {
 
 // Every line added to a list view lays the whole list out again and
 // repaints it at the next turn of the event loop: a few hundred microseconds
-// with thousands of lines. Lines from the window thread go in at once. Lines
-// from other threads come one per turn of the loop (each sender waits for
-// its line), up to a thousand a second from the raw trace, so they wait in
-// logBatch_ and go in together at most this often: one layout, one scroll
-// and one paint per batch, and the newest line still shows within a blink.
-constexpr int kLogBatchMs = 50;
+// with thousands of lines. That is why lines from other threads come in
+// batches (common/batched_log_list.h).
 
-int QtWindow::logAdd(const std::string& line) {
-    logShowBatch();  // lines keep their order
-    QListWidget* list = panel_->list();
-    list->addItem(QString::fromStdString(line));
-    return list->count() - 1;
+void QtWindow::logListAppend(const std::vector<std::string>& lines) {
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) items.append(QString::fromStdString(line));
+    panel_->list()->addItems(items);
 }
 
-int QtWindow::logAddBatched(const std::string& line) {
-    if (logBatchTimer_ == nullptr) {
-        logBatchTimer_ = new QTimer(this);
-        logBatchTimer_->setSingleShot(true);
-        logBatchTimer_->setInterval(kLogBatchMs);
-        connect(logBatchTimer_, &QTimer::timeout, this, [this] { logShowBatch(); });
-    }
-    logBatch_.append(QString::fromStdString(line));
-    if (!logBatchTimer_->isActive()) logBatchTimer_->start();
-    return logCount() - 1;
-}
-
-void QtWindow::logShowBatch() {
+void QtWindow::logListScrollTo(int index) {
     QListWidget* list = panel_->list();
-    if (!logBatch_.isEmpty()) {
-        list->addItems(logBatch_);
-        logBatch_.clear();
-    }
-    if (logBatchTimer_ != nullptr) logBatchTimer_->stop();
-    const int top = std::exchange(logBatchTop_, -1);
-    if (QListWidgetItem* item = top >= 0 ? list->item(top) : nullptr) {
-        list->scrollToItem(item, QAbstractItemView::PositionAtTop);
-    }
-}
-
-void QtWindow::logSetTop(int index) {
-    QListWidget* list = panel_->list();
-    if (index >= list->count() && index < logCount()) {
-        logBatchTop_ = index;  // a batched line: scrolled to when it shows
-        return;
-    }
-    logBatchTop_ = -1;
     if (QListWidgetItem* item = list->item(index)) {
         list->scrollToItem(item, QAbstractItemView::PositionAtTop);
     }
 }
 
-void QtWindow::logRemoveOldest(int count) {
-    QListWidget* list = panel_->list();
-    const int shown = list->count();
-    const int fromList = std::clamp(count, 0, shown);
+void QtWindow::logListDropFront(int count) {
     // One removal of the whole block: the selection model moves the
     // selected lines that stay up with them.
-    if (fromList > 0) list->model()->removeRows(0, fromList);
-    const int fromBatch = std::min(count - fromList, static_cast<int>(logBatch_.size()));
-    if (fromBatch > 0) logBatch_.remove(0, fromBatch);
-    if (logBatchTop_ >= 0) logBatchTop_ = std::max(0, logBatchTop_ - fromList - fromBatch);
+    panel_->list()->model()->removeRows(0, count);
 }
 
-void QtWindow::logReset() {
-    logBatch_.clear();
-    logBatchTop_ = -1;
-    if (logBatchTimer_ != nullptr) logBatchTimer_->stop();
+void QtWindow::logListClear() {
     panel_->list()->clear();
 #ifdef __GLIBC__
     // A long trace leaves tens of megabytes of freed lines in the C
@@ -163,15 +117,25 @@ void QtWindow::logReset() {
 #endif
 }
 
+void QtWindow::logBatchTimer(bool run) {
+    if (!run) {
+        if (logBatchTimer_ != nullptr) logBatchTimer_->stop();
+        return;
+    }
+    if (logBatchTimer_ == nullptr) {
+        logBatchTimer_ = new QTimer(this);
+        logBatchTimer_->setSingleShot(true);
+        logBatchTimer_->setInterval(LOG_BATCH_MS);
+        connect(logBatchTimer_, &QTimer::timeout, this, [this] { logShowBatch(); });
+    }
+    logBatchTimer_->start();
+}
+
 std::vector<int> QtWindow::logSelection() const {
     std::vector<int> rows;
     QListWidget* list = panel_->list();
     for (QListWidgetItem* item : list->selectedItems()) rows.push_back(list->row(item));
     return rows;
-}
-
-int QtWindow::logCount() const {
-    return panel_->list()->count() + static_cast<int>(logBatch_.size());
 }
 
 bool QtWindow::logIsSelected(int index) const {
@@ -181,19 +145,16 @@ bool QtWindow::logIsSelected(int index) const {
 }
 
 std::optional<std::string> QtWindow::logLine(int index) const {
-    QListWidget* list = panel_->list();
-    if (QListWidgetItem* item = list->item(index)) return item->text().toStdString();
-    const int batched = index - list->count();
-    if (batched < 0 || batched >= static_cast<int>(logBatch_.size())) return std::nullopt;
-    return logBatch_.at(batched).toStdString();
+    if (QListWidgetItem* item = panel_->list()->item(index)) return item->text().toStdString();
+    if (const std::string* waiting = pendingLog().waitingLine(index)) return *waiting;
+    return std::nullopt;
 }
 
 void QtWindow::setStatus(const std::string& text) { setText(ID_STATUS_LINE, text); }
 
 // --- the progress strip ----------------------------------------------------------
 
-void QtWindow::stripCreate(const Rect& rect) {
-    stripDestroy();
+bool QtWindow::stripMake(const Rect& rect) {
     strip_ = new QProgressBar(this);
     strip_->setTextVisible(false);
     // The strip is a few pixels high: its words in a font that fits it.
@@ -201,34 +162,20 @@ void QtWindow::stripCreate(const Rect& rect) {
     small.setPixelSize(std::max(6, rect.height() - 1));
     strip_->setFont(small);
     strip_->setAlignment(Qt::AlignCenter);
-    strip_->setRange(0, kStripSteps);
-    stripUpper_ = 100;  // a new strip's range, as a common control's
+    strip_->setRange(0, STRIP_STEPS);
     strip_->setGeometry(rect.left, rect.top, rect.width(), rect.height());
-    stripPosition_ = 0;
     strip_->setValue(0);
     strip_->show();
     strip_->raise();
+    return true;
 }
 
-void QtWindow::stripDestroy() {
+void QtWindow::stripRemove() {
     delete strip_;
     strip_ = nullptr;
-    stripPosition_ = 0;
 }
 
-void QtWindow::stripSetRange(uint32_t upper) {
-    if (strip_ == nullptr) return;
-    stripUpper_ = upper;
-    stripSetPos(stripPosition_);
-}
-
-void QtWindow::stripSetPos(uint32_t pos) {
-    if (strip_ == nullptr) return;
-    // A progress bar keeps its position inside its range.
-    stripPosition_ = std::min(pos, stripUpper_);
-    uint64_t steps = stripUpper_ == 0 ? 0 : uint64_t{stripPosition_} * kStripSteps / stripUpper_;
-    strip_->setValue(static_cast<int>(steps));
-}
+void QtWindow::stripShowStep(int step) { strip_->setValue(step); }
 
 void QtWindow::stripSetText(const std::string& text) {
     if (strip_ == nullptr) return;
@@ -236,8 +183,6 @@ void QtWindow::stripSetText(const std::string& text) {
     strip_->setFormat(QString::fromStdString(text).replace('%', QStringLiteral("%%")));
     strip_->setTextVisible(!text.empty());
 }
-
-uint32_t QtWindow::stripPos() const { return stripPosition_; }
 
 // --- dialogs ---------------------------------------------------------------------
 

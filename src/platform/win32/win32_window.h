@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "common/batched_log_list.h"
+#include "common/scaled_strip.h"
 #include "common/window_queue.h"
 #include "platform/window.h"
 
@@ -51,7 +53,7 @@ struct HBRUSH__;
 
 namespace orlant::win32 {
 
-class Win32Window : public Window {
+class Win32Window : public Window, public BatchedLogList, public ScaledStrip {
 public:
     // Makes the dialog (hidden) and its service panel from the resource
     // script in `instance`. Check created() before use.
@@ -90,19 +92,8 @@ public:
     void invalidate(bool erase) override;
     void drawBar(Color color, const Rect& rect) override;
     void showPicture(int slot, int pictureId) override;
-    int logAdd(const std::string& line) override;
-    int logAddBatched(const std::string& line) override;
-    void logSetTop(int index) override;
-    void logRemoveOldest(int count) override;
-    void logReset() override;
     std::vector<int> logSelection() const override;
-    // What the list holds (lines still batched count); for tests and tools.
-    int logCount() const;
     void setStatus(const std::string& text) override;
-    void stripCreate(const Rect& rect) override;
-    void stripDestroy() override;
-    void stripSetRange(uint32_t upper) override;
-    void stripSetPos(uint32_t pos) override;
     void stripSetText(const std::string& text) override;
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                          BoxIcon icon, bool owned) override;
@@ -136,7 +127,15 @@ private:
     void placePanel();
     void closeAndTeardown(int exitCode);
     int panelHeight() const;
-    void logShowBatch();
+    // --- the list box and the progress bar ----------------------------------
+    void logListAppend(const std::vector<std::string>& lines) override;
+    void logListScrollTo(int index) override;
+    void logListDropFront(int count) override;
+    void logListClear() override;
+    void logBatchTimer(bool run) override;
+    bool stripMake(const Rect& rect) override;
+    void stripRemove() override;
+    void stripShowStep(int step) override;
     HPEN__* pen(Color color);
     HBRUSH__* brush(Color color);
     HBITMAP__* picture(int pictureId);
@@ -183,14 +182,7 @@ private:
     HFONT__* stripFont_ = nullptr;
     intptr_t stripDefaultProc_ = 0;
     std::string stripText_;
-    uint32_t stripUpper_ = 100;
-    uint32_t stripPosition_ = 0;
 
-    // Lines from other threads not yet in the list (logAddBatched), and the
-    // line to scroll to once they are (-1: none).
-    std::vector<std::string> logBatch_;
-    int logBatchTop_ = -1;
-    bool logBatchTimer_ = false;
     int logWidest_ = 0;  // the list's horizontal extent in pixels
 
     bool paintScheduled_ = false;

@@ -13,14 +13,6 @@ namespace orlant::win32 {
 
 namespace {
 
-// The strip shows its position in steps of this many parts of the whole, so
-// a range beyond what a progress bar holds (an int) still shows right.
-constexpr int kStripSteps = 10000;
-
-// Lines from other threads go into the list together at most this often:
-// one redraw per batch, and the newest line still shows within a blink.
-constexpr UINT kLogBatchMs = 50;
-
 LRESULT CALLBACK stripProc(HWND strip, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(strip, GWLP_USERDATA));
     if (window == nullptr) return DefWindowProcA(strip, message, wParam, lParam);
@@ -111,112 +103,64 @@ Rect Win32Window::controlRect(int id) const {
 
 // --- the log list and the status line -----------------------------------------
 
-int Win32Window::logAdd(const std::string& line) {
-    logShowBatch();  // lines keep their order
+void Win32Window::logListAppend(const std::vector<std::string>& lines) {
     HWND list = control(ID_LOG_LIST);
-    if (list == nullptr) return logCount() - 1;
-    LRESULT index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    // Long lines can be scrolled to sideways.
-    if (HDC dc = GetDC(list)) {
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+    if (list == nullptr) return;
+    // One redraw for them all.
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    HDC dc = GetDC(list);
+    HGDIOBJ old = dc != nullptr ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(
+                                                       list, WM_GETFONT, 0, 0)))
+                                : nullptr;
+    for (const std::string& line : lines) {
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+        // Long lines can be scrolled to sideways.
         SIZE extent{};
-        if (GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent) &&
-            extent.cx + 8 > logWidest_) {
-            logWidest_ = extent.cx + 8;
-            SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logWidest_), 0);
+        if (dc != nullptr &&
+            GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
+            logWidest_ = std::max(logWidest_, static_cast<int>(extent.cx) + 8);
         }
+    }
+    if (dc != nullptr) {
         SelectObject(dc, old);
         ReleaseDC(list, dc);
     }
-    return index >= 0 ? static_cast<int>(index) : logCount() - 1;
+    SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logWidest_), 0);
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
 }
 
-int Win32Window::logAddBatched(const std::string& line) {
-    logBatch_.push_back(line);
-    if (!logBatchTimer_ && hwnd_ != nullptr && !ending_) {
-        logBatchTimer_ = SetTimer(hwnd_, kLogBatchTimer, kLogBatchMs, nullptr) != 0;
+void Win32Window::logListScrollTo(int index) {
+    if (HWND list = control(ID_LOG_LIST)) {
+        SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
     }
-    return logCount() - 1;
 }
 
-void Win32Window::logShowBatch() {
-    if (logBatchTimer_ && hwnd_ != nullptr) KillTimer(hwnd_, kLogBatchTimer);
-    logBatchTimer_ = false;
-    HWND list = control(ID_LOG_LIST);
-    if (!logBatch_.empty()) {
-        std::vector<std::string> lines = std::exchange(logBatch_, {});
-        if (list != nullptr) {
-            // One redraw for the whole batch.
-            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-            HDC dc = GetDC(list);
-            HGDIOBJ old = dc != nullptr ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(
-                                                               list, WM_GETFONT, 0, 0)))
-                                        : nullptr;
-            for (const std::string& line : lines) {
-                SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-                SIZE extent{};
-                if (dc != nullptr &&
-                    GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
-                    logWidest_ = std::max(logWidest_, static_cast<int>(extent.cx) + 8);
-                }
-            }
-            if (dc != nullptr) {
-                SelectObject(dc, old);
-                ReleaseDC(list, dc);
-            }
-            SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logWidest_), 0);
-            SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-            InvalidateRect(list, nullptr, TRUE);
-        }
-    }
-    const int top = std::exchange(logBatchTop_, -1);
-    if (list != nullptr && top >= 0) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
-}
-
-int Win32Window::logCount() const {
-    HWND list = control(ID_LOG_LIST);
-    LRESULT shown = list != nullptr ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
-    return static_cast<int>(std::max<LRESULT>(shown, 0)) + static_cast<int>(logBatch_.size());
-}
-
-void Win32Window::logSetTop(int index) {
+void Win32Window::logListDropFront(int count) {
     HWND list = control(ID_LOG_LIST);
     if (list == nullptr) return;
-    const int shown = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-    if (index >= shown && index < logCount()) {
-        logBatchTop_ = index;  // a batched line: scrolled to when it shows
-        return;
-    }
-    logBatchTop_ = -1;
-    if (index >= 0 && index < shown) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    // A list box keeps each line's selection with the line, so the
+    // selected lines that stay move up selected.
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+    for (int i = 0; i < count; ++i) SendMessageA(list, LB_DELETESTRING, 0, 0);
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
 }
 
-void Win32Window::logRemoveOldest(int count) {
-    HWND list = control(ID_LOG_LIST);
-    const int shown = list != nullptr ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : 0;
-    const int fromList = std::clamp(count, 0, std::max(shown, 0));
-    if (fromList > 0) {
-        // A list box keeps each line's selection with the line, so the
-        // selected lines that stay move up selected.
-        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-        for (int i = 0; i < fromList; ++i) SendMessageA(list, LB_DELETESTRING, 0, 0);
-        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(list, nullptr, TRUE);
-    }
-    const int fromBatch = std::clamp(count - fromList, 0, static_cast<int>(logBatch_.size()));
-    if (fromBatch > 0) logBatch_.erase(logBatch_.begin(), logBatch_.begin() + fromBatch);
-    if (logBatchTop_ >= 0) logBatchTop_ = std::max(0, logBatchTop_ - fromList - fromBatch);
-}
-
-void Win32Window::logReset() {
-    logBatch_.clear();
-    logBatchTop_ = -1;
-    if (logBatchTimer_ && hwnd_ != nullptr) KillTimer(hwnd_, kLogBatchTimer);
-    logBatchTimer_ = false;
+void Win32Window::logListClear() {
     logWidest_ = 0;
     if (HWND list = control(ID_LOG_LIST)) {
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
         SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
+    }
+}
+
+void Win32Window::logBatchTimer(bool run) {
+    if (hwnd_ == nullptr) return;
+    if (!run) {
+        KillTimer(hwnd_, kLogBatchTimer);
+    } else if (!ending_) {
+        SetTimer(hwnd_, kLogBatchTimer, static_cast<UINT>(LOG_BATCH_MS), nullptr);
     }
 }
 
@@ -236,12 +180,11 @@ void Win32Window::setStatus(const std::string& text) { setText(ID_STATUS_LINE, t
 
 // --- the progress strip ----------------------------------------------------------
 
-void Win32Window::stripCreate(const Rect& rect) {
-    stripDestroy();
-    if (hwnd_ == nullptr) return;
+bool Win32Window::stripMake(const Rect& rect) {
+    if (hwnd_ == nullptr) return false;
     strip_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
                              rect.width(), rect.height(), hwnd_, nullptr, instance_, nullptr);
-    if (strip_ == nullptr) return;
+    if (strip_ == nullptr) return false;
     // Above any control it may overlap.
     SetWindowPos(strip_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // Words on the strip: drawn over the bar after it paints.
@@ -254,15 +197,14 @@ void Win32Window::stripCreate(const Rect& rect) {
                                  FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                  DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
     }
-    SendMessageA(strip_, PBM_SETRANGE32, 0, kStripSteps);
+    SendMessageA(strip_, PBM_SETRANGE32, 0, STRIP_STEPS);
     SendMessageA(strip_, PBM_SETSTEP, 1, 0);
-    stripUpper_ = 100;  // a new strip's range, as a common control's
-    stripPosition_ = 0;
     stripText_.clear();
     SendMessageA(strip_, PBM_SETPOS, 0, 0);
+    return true;
 }
 
-void Win32Window::stripDestroy() {
+void Win32Window::stripRemove() {
     if (strip_ != nullptr) {
         HWND going = std::exchange(strip_, nullptr);
         SetWindowLongPtrA(going, GWLP_WNDPROC, stripDefaultProc_);
@@ -270,7 +212,6 @@ void Win32Window::stripDestroy() {
         DestroyWindow(going);
     }
     stripDefaultProc_ = 0;
-    stripPosition_ = 0;
     stripText_.clear();
     if (stripFont_ != nullptr) {
         DeleteObject(stripFont_);
@@ -278,18 +219,8 @@ void Win32Window::stripDestroy() {
     }
 }
 
-void Win32Window::stripSetRange(uint32_t upper) {
-    if (strip_ == nullptr) return;
-    stripUpper_ = upper;
-    stripSetPos(stripPosition_);
-}
-
-void Win32Window::stripSetPos(uint32_t pos) {
-    if (strip_ == nullptr) return;
-    // A progress bar keeps its position inside its range.
-    stripPosition_ = std::min(pos, stripUpper_);
-    uint64_t steps = stripUpper_ == 0 ? 0 : uint64_t{stripPosition_} * kStripSteps / stripUpper_;
-    SendMessageA(strip_, PBM_SETPOS, static_cast<WPARAM>(steps), 0);
+void Win32Window::stripShowStep(int step) {
+    if (strip_ != nullptr) SendMessageA(strip_, PBM_SETPOS, static_cast<WPARAM>(step), 0);
 }
 
 void Win32Window::stripSetText(const std::string& text) {
