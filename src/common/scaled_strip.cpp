@@ -4,21 +4,21 @@ namespace orlant {
 
 void ScaledStrip::stripCreate(const Rect& rect) {
     stripDestroy();
-    made_ = stripMake(rect);
+    made_ = control_.make(rect);
 }
 
 void ScaledStrip::stripDestroy() {
-    if (made_) stripRemove();
+    if (made_) control_.remove();
     made_ = false;
     scale_.reset();
 }
 
 void ScaledStrip::stripSetRange(uint32_t upper) {
-    if (made_) stripShowStep(scale_.setRange(upper));
+    if (made_) control_.showStep(scale_.setRange(upper));
 }
 
 void ScaledStrip::stripSetPos(uint32_t pos) {
-    if (made_) stripShowStep(scale_.setPos(pos));
+    if (made_) control_.showStep(scale_.setPos(pos));
 }
 
 }  // namespace orlant

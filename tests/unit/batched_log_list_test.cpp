@@ -16,44 +16,51 @@ namespace {
 
 // A list control as a window has one: its lines, the lines the operator
 // selected (they move with their lines), the line scrolled to, the timer.
-class RecordingList : public BatchedLogList {
-public:
+struct RecordedList {
     std::vector<std::string> lines;
     std::set<std::string> selected;
     int top = -1;  // the line last scrolled to the top
     bool timer = false;
     int timerStarts = 0;
     int appends = 0;
+};
 
+BatchedLogList::ListControl Recording(RecordedList& list) {
+    BatchedLogList::ListControl control;
+    control.append = [&list](const std::vector<std::string>& more) {
+        ++list.appends;
+        list.lines.insert(list.lines.end(), more.begin(), more.end());
+    };
+    control.scrollTo = [&list](int index) {
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, static_cast<int>(list.lines.size())) << "scrolled to a line the list lacks";
+        list.top = index;
+    };
+    control.dropFront = [&list](int count) {
+        ASSERT_GT(count, 0);
+        ASSERT_LE(count, static_cast<int>(list.lines.size())) << "dropped more than the list holds";
+        for (int i = 0; i < count; ++i) list.selected.erase(list.lines[static_cast<size_t>(i)]);
+        list.lines.erase(list.lines.begin(), list.lines.begin() + count);
+    };
+    control.clear = [&list] {
+        list.lines.clear();
+        list.selected.clear();
+    };
+    control.batchTimer = [&list](bool run) {
+        if (run && !list.timer) ++list.timerStarts;
+        list.timer = run;
+    };
+    return control;
+}
+
+// The log part of a window over that list.
+class RecordingList : public RecordedList, public BatchedLogList {
+public:
+    RecordingList() : BatchedLogList(Recording(*this)) {}
     void fire() { logShowBatch(); }
     const PendingLog& pending() const { return pendingLog(); }
     std::vector<int> logSelection() const override { return {}; }
     void setStatus(const std::string&) override {}
-
-protected:
-    void logListAppend(const std::vector<std::string>& more) override {
-        ++appends;
-        lines.insert(lines.end(), more.begin(), more.end());
-    }
-    void logListScrollTo(int index) override {
-        ASSERT_GE(index, 0);
-        ASSERT_LT(index, static_cast<int>(lines.size())) << "scrolled to a line the list lacks";
-        top = index;
-    }
-    void logListDropFront(int count) override {
-        ASSERT_GT(count, 0);
-        ASSERT_LE(count, static_cast<int>(lines.size())) << "dropped more than the list holds";
-        for (int i = 0; i < count; ++i) selected.erase(lines[static_cast<size_t>(i)]);
-        lines.erase(lines.begin(), lines.begin() + count);
-    }
-    void logListClear() override {
-        lines.clear();
-        selected.clear();
-    }
-    void logBatchTimer(bool run) override {
-        if (run && !timer) ++timerStarts;
-        timer = run;
-    }
 };
 
 // One call on the log, as the core makes them, or the timer firing.

@@ -67,28 +67,36 @@ TEST(StripScaleTest, AResetIsANewStrip) {
 }
 
 // A progress control that records the steps it is shown.
-class RecordingStrip : public ScaledStrip {
-public:
+struct RecordedStrip {
     bool makes = true;  // whether a control can be made
     bool exists = false;
     int made = 0;
     std::vector<int> steps;
-    void stripSetText(const std::string&) override {}
+};
 
-protected:
-    bool stripMake(const Rect&) override {
-        if (makes) ++made;
-        exists = makes;
-        return makes;
-    }
-    void stripRemove() override {
-        ASSERT_TRUE(exists) << "removed a control that was never made";
-        exists = false;
-    }
-    void stripShowStep(int step) override {
-        ASSERT_TRUE(exists) << "a step shown with no control";
-        steps.push_back(step);
-    }
+ScaledStrip::StripControl Recording(RecordedStrip& strip) {
+    ScaledStrip::StripControl control;
+    control.make = [&strip](const Rect&) {
+        if (strip.makes) ++strip.made;
+        strip.exists = strip.makes;
+        return strip.makes;
+    };
+    control.remove = [&strip] {
+        EXPECT_TRUE(strip.exists) << "removed a control that was never made";
+        strip.exists = false;
+    };
+    control.showStep = [&strip](int step) {
+        EXPECT_TRUE(strip.exists) << "a step shown with no control";
+        strip.steps.push_back(step);
+    };
+    return control;
+}
+
+// The strip part of a window over that control.
+class RecordingStrip : public RecordedStrip, public ScaledStrip {
+public:
+    RecordingStrip() : ScaledStrip(Recording(*this)) {}
+    void stripSetText(const std::string&) override {}
 };
 
 TEST(ScaledStripTest, WithoutAStripNothingIsKeptOrShown) {

@@ -41,7 +41,10 @@ QColor fromColorRef(Color color) {
 }  // namespace
 
 QtWindow::QtWindow()
-    : QWidget(nullptr, kDialogFrame), queue_([this] {
+    : QWidget(nullptr, kDialogFrame),
+      BatchedLogList(logListControl(this)),
+      ScaledStrip(stripControl(this)),
+      queue_([this] {
           // A bare event, made and freed by Qt's event queue: the job itself
           // stays in queue_, whose lock hands it from thread to thread.
           QCoreApplication::postEvent(this, new QEvent(kQueueEvent));

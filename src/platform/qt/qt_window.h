@@ -111,15 +111,10 @@ private:
     void reportSize();
     void closeAndTeardown(int exitCode);
     int panelHeight() const;
-    // --- the list widget and the progress bar -------------------------------
-    void logListAppend(const std::vector<std::string>& lines) override;
-    void logListScrollTo(int index) override;
-    void logListDropFront(int count) override;
-    void logListClear() override;
-    void logBatchTimer(bool run) override;
-    bool stripMake(const Rect& rect) override;
-    void stripRemove() override;
-    void stripShowStep(int step) override;
+    // What the common log and strip parts do to the list widget and the
+    // progress bar of `window`.
+    static ListControl logListControl(QtWindow* window);
+    static StripControl stripControl(QtWindow* window);
 
     DialogUnits units_;
     QSize dialogSize_;  // the template's client area in pixels

@@ -87,48 +87,49 @@ Rect QtWindow::controlRect(int id) const {
 // with thousands of lines. That is why lines from other threads come in
 // batches (common/batched_log_list.h).
 
-void QtWindow::logListAppend(const std::vector<std::string>& lines) {
-    QStringList items;
-    items.reserve(static_cast<qsizetype>(lines.size()));
-    for (const std::string& line : lines) items.append(QString::fromStdString(line));
-    panel_->list()->addItems(items);
-}
-
-void QtWindow::logListScrollTo(int index) {
-    QListWidget* list = panel_->list();
-    if (QListWidgetItem* item = list->item(index)) {
-        list->scrollToItem(item, QAbstractItemView::PositionAtTop);
-    }
-}
-
-void QtWindow::logListDropFront(int count) {
-    // One removal of the whole block: the selection model moves the
-    // selected lines that stay up with them.
-    panel_->list()->model()->removeRows(0, count);
-}
-
-void QtWindow::logListClear() {
-    panel_->list()->clear();
+BatchedLogList::ListControl QtWindow::logListControl(QtWindow* window) {
+    ListControl control;
+    control.append = [window](const std::vector<std::string>& lines) {
+        QStringList items;
+        items.reserve(static_cast<qsizetype>(lines.size()));
+        for (const std::string& line : lines) items.append(QString::fromStdString(line));
+        window->panel_->list()->addItems(items);
+    };
+    control.scrollTo = [window](int index) {
+        QListWidget* list = window->panel_->list();
+        if (QListWidgetItem* item = list->item(index)) {
+            list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        }
+    };
+    control.dropFront = [window](int count) {
+        // One removal of the whole block: the selection model moves the
+        // selected lines that stay up with them.
+        window->panel_->list()->model()->removeRows(0, count);
+    };
+    control.clear = [window] {
+        window->panel_->list()->clear();
 #ifdef __GLIBC__
-    // A long trace leaves tens of megabytes of freed lines in the C
-    // library's heap; hand them back to the system, as the operator who
-    // clears the log expects.
-    malloc_trim(0);
+        // A long trace leaves tens of megabytes of freed lines in the C
+        // library's heap; hand them back to the system, as the operator who
+        // clears the log expects.
+        malloc_trim(0);
 #endif
-}
-
-void QtWindow::logBatchTimer(bool run) {
-    if (!run) {
-        if (logBatchTimer_ != nullptr) logBatchTimer_->stop();
-        return;
-    }
-    if (logBatchTimer_ == nullptr) {
-        logBatchTimer_ = new QTimer(this);
-        logBatchTimer_->setSingleShot(true);
-        logBatchTimer_->setInterval(LOG_BATCH_MS);
-        connect(logBatchTimer_, &QTimer::timeout, this, [this] { logShowBatch(); });
-    }
-    logBatchTimer_->start();
+    };
+    control.batchTimer = [window](bool run) {
+        QTimer*& timer = window->logBatchTimer_;
+        if (!run) {
+            if (timer != nullptr) timer->stop();
+            return;
+        }
+        if (timer == nullptr) {
+            timer = new QTimer(window);
+            timer->setSingleShot(true);
+            timer->setInterval(LOG_BATCH_MS);
+            connect(timer, &QTimer::timeout, window, [window] { window->logShowBatch(); });
+        }
+        timer->start();
+    };
+    return control;
 }
 
 std::vector<int> QtWindow::logSelection() const {
@@ -154,28 +155,31 @@ void QtWindow::setStatus(const std::string& text) { setText(ID_STATUS_LINE, text
 
 // --- the progress strip ----------------------------------------------------------
 
-bool QtWindow::stripMake(const Rect& rect) {
-    strip_ = new QProgressBar(this);
-    strip_->setTextVisible(false);
-    // The strip is a few pixels high: its words in a font that fits it.
-    QFont small = strip_->font();
-    small.setPixelSize(std::max(6, rect.height() - 1));
-    strip_->setFont(small);
-    strip_->setAlignment(Qt::AlignCenter);
-    strip_->setRange(0, STRIP_STEPS);
-    strip_->setGeometry(rect.left, rect.top, rect.width(), rect.height());
-    strip_->setValue(0);
-    strip_->show();
-    strip_->raise();
-    return true;
+ScaledStrip::StripControl QtWindow::stripControl(QtWindow* window) {
+    StripControl control;
+    control.make = [window](const Rect& rect) {
+        auto* strip = new QProgressBar(window);
+        strip->setTextVisible(false);
+        // The strip is a few pixels high: its words in a font that fits it.
+        QFont small = strip->font();
+        small.setPixelSize(std::max(6, rect.height() - 1));
+        strip->setFont(small);
+        strip->setAlignment(Qt::AlignCenter);
+        strip->setRange(0, STRIP_STEPS);
+        strip->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+        strip->setValue(0);
+        strip->show();
+        strip->raise();
+        window->strip_ = strip;
+        return true;
+    };
+    control.remove = [window] {
+        delete window->strip_;
+        window->strip_ = nullptr;
+    };
+    control.showStep = [window](int step) { window->strip_->setValue(step); };
+    return control;
 }
-
-void QtWindow::stripRemove() {
-    delete strip_;
-    strip_ = nullptr;
-}
-
-void QtWindow::stripShowStep(int step) { strip_->setValue(step); }
 
 void QtWindow::stripSetText(const std::string& text) {
     if (strip_ == nullptr) return;

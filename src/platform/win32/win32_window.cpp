@@ -93,7 +93,11 @@ RECT dialogRect(HWND dialog, int x, int y, int w, int h) {
 }  // namespace
 
 Win32Window::Win32Window(HINSTANCE instance)
-    : instance_(instance), threadId_(GetCurrentThreadId()), queue_([this] { wake(); }) {
+    : BatchedLogList(logListControl(this)),
+      ScaledStrip(stripControl(this)),
+      instance_(instance),
+      threadId_(GetCurrentThreadId()),
+      queue_([this] { wake(); }) {
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
     createDialog();

@@ -127,15 +127,10 @@ private:
     void placePanel();
     void closeAndTeardown(int exitCode);
     int panelHeight() const;
-    // --- the list box and the progress bar ----------------------------------
-    void logListAppend(const std::vector<std::string>& lines) override;
-    void logListScrollTo(int index) override;
-    void logListDropFront(int count) override;
-    void logListClear() override;
-    void logBatchTimer(bool run) override;
-    bool stripMake(const Rect& rect) override;
-    void stripRemove() override;
-    void stripShowStep(int step) override;
+    // What the common log and strip parts do to the list box and the
+    // progress bar of `window`.
+    static ListControl logListControl(Win32Window* window);
+    static StripControl stripControl(Win32Window* window);
     HPEN__* pen(Color color);
     HBRUSH__* brush(Color color);
     HBITMAP__* picture(int pictureId);

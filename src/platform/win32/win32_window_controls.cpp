@@ -103,65 +103,66 @@ Rect Win32Window::controlRect(int id) const {
 
 // --- the log list and the status line -----------------------------------------
 
-void Win32Window::logListAppend(const std::vector<std::string>& lines) {
-    HWND list = control(ID_LOG_LIST);
-    if (list == nullptr) return;
-    // One redraw for them all.
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    HDC dc = GetDC(list);
-    HGDIOBJ old = dc != nullptr ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(
-                                                       list, WM_GETFONT, 0, 0)))
-                                : nullptr;
-    for (const std::string& line : lines) {
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-        // Long lines can be scrolled to sideways.
-        SIZE extent{};
-        if (dc != nullptr &&
-            GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
-            logWidest_ = std::max(logWidest_, static_cast<int>(extent.cx) + 8);
+BatchedLogList::ListControl Win32Window::logListControl(Win32Window* window) {
+    ListControl control;
+    control.append = [window](const std::vector<std::string>& lines) {
+        HWND list = window->control(ID_LOG_LIST);
+        if (list == nullptr) return;
+        // One redraw for them all.
+        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        HDC dc = GetDC(list);
+        HGDIOBJ old = dc != nullptr ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(
+                                                           list, WM_GETFONT, 0, 0)))
+                                    : nullptr;
+        int& widest = window->logWidest_;
+        for (const std::string& line : lines) {
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+            // Long lines can be scrolled to sideways.
+            SIZE extent{};
+            if (dc != nullptr &&
+                GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
+                widest = std::max(widest, static_cast<int>(extent.cx) + 8);
+            }
         }
-    }
-    if (dc != nullptr) {
-        SelectObject(dc, old);
-        ReleaseDC(list, dc);
-    }
-    SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logWidest_), 0);
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
-}
-
-void Win32Window::logListScrollTo(int index) {
-    if (HWND list = control(ID_LOG_LIST)) {
-        SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
-    }
-}
-
-void Win32Window::logListDropFront(int count) {
-    HWND list = control(ID_LOG_LIST);
-    if (list == nullptr) return;
-    // A list box keeps each line's selection with the line, so the
-    // selected lines that stay move up selected.
-    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-    for (int i = 0; i < count; ++i) SendMessageA(list, LB_DELETESTRING, 0, 0);
-    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
-}
-
-void Win32Window::logListClear() {
-    logWidest_ = 0;
-    if (HWND list = control(ID_LOG_LIST)) {
-        SendMessageA(list, LB_RESETCONTENT, 0, 0);
-        SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
-    }
-}
-
-void Win32Window::logBatchTimer(bool run) {
-    if (hwnd_ == nullptr) return;
-    if (!run) {
-        KillTimer(hwnd_, kLogBatchTimer);
-    } else if (!ending_) {
-        SetTimer(hwnd_, kLogBatchTimer, static_cast<UINT>(LOG_BATCH_MS), nullptr);
-    }
+        if (dc != nullptr) {
+            SelectObject(dc, old);
+            ReleaseDC(list, dc);
+        }
+        SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest), 0);
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+    };
+    control.scrollTo = [window](int index) {
+        if (HWND list = window->control(ID_LOG_LIST)) {
+            SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        }
+    };
+    control.dropFront = [window](int count) {
+        HWND list = window->control(ID_LOG_LIST);
+        if (list == nullptr) return;
+        // A list box keeps each line's selection with the line, so the
+        // selected lines that stay move up selected.
+        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        for (int i = 0; i < count; ++i) SendMessageA(list, LB_DELETESTRING, 0, 0);
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+    };
+    control.clear = [window] {
+        window->logWidest_ = 0;
+        if (HWND list = window->control(ID_LOG_LIST)) {
+            SendMessageA(list, LB_RESETCONTENT, 0, 0);
+            SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
+        }
+    };
+    control.batchTimer = [window](bool run) {
+        if (window->hwnd_ == nullptr) return;
+        if (!run) {
+            KillTimer(window->hwnd_, kLogBatchTimer);
+        } else if (!window->ending_) {
+            SetTimer(window->hwnd_, kLogBatchTimer, static_cast<UINT>(LOG_BATCH_MS), nullptr);
+        }
+    };
+    return control;
 }
 
 std::vector<int> Win32Window::logSelection() const {
@@ -180,47 +181,54 @@ void Win32Window::setStatus(const std::string& text) { setText(ID_STATUS_LINE, t
 
 // --- the progress strip ----------------------------------------------------------
 
-bool Win32Window::stripMake(const Rect& rect) {
-    if (hwnd_ == nullptr) return false;
-    strip_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
-                             rect.width(), rect.height(), hwnd_, nullptr, instance_, nullptr);
-    if (strip_ == nullptr) return false;
-    // Above any control it may overlap.
-    SetWindowPos(strip_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // Words on the strip: drawn over the bar after it paints.
-    SetWindowLongPtrA(strip_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    stripDefaultProc_ =
-        SetWindowLongPtrA(strip_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&stripProc));
-    if (stripFont_ == nullptr) {
-        // The strip is a few pixels high: its words in a font that fits it.
-        stripFont_ = CreateFontA(-std::max(6, rect.height() - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-    }
-    SendMessageA(strip_, PBM_SETRANGE32, 0, STRIP_STEPS);
-    SendMessageA(strip_, PBM_SETSTEP, 1, 0);
-    stripText_.clear();
-    SendMessageA(strip_, PBM_SETPOS, 0, 0);
-    return true;
-}
-
-void Win32Window::stripRemove() {
-    if (strip_ != nullptr) {
-        HWND going = std::exchange(strip_, nullptr);
-        SetWindowLongPtrA(going, GWLP_WNDPROC, stripDefaultProc_);
-        SetWindowLongPtrA(going, GWLP_USERDATA, 0);
-        DestroyWindow(going);
-    }
-    stripDefaultProc_ = 0;
-    stripText_.clear();
-    if (stripFont_ != nullptr) {
-        DeleteObject(stripFont_);
-        stripFont_ = nullptr;
-    }
-}
-
-void Win32Window::stripShowStep(int step) {
-    if (strip_ != nullptr) SendMessageA(strip_, PBM_SETPOS, static_cast<WPARAM>(step), 0);
+ScaledStrip::StripControl Win32Window::stripControl(Win32Window* window) {
+    StripControl control;
+    control.make = [window](const Rect& rect) {
+        if (window->hwnd_ == nullptr) return false;
+        HWND strip = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, rect.left,
+                                     rect.top, rect.width(), rect.height(), window->hwnd_, nullptr,
+                                     window->instance_, nullptr);
+        if (strip == nullptr) return false;
+        window->strip_ = strip;
+        // Above any control it may overlap.
+        SetWindowPos(strip, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // Words on the strip: drawn over the bar after it paints.
+        SetWindowLongPtrA(strip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+        window->stripDefaultProc_ =
+            SetWindowLongPtrA(strip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&stripProc));
+        if (window->stripFont_ == nullptr) {
+            // The strip is a few pixels high: its words in a font that fits it.
+            window->stripFont_ = CreateFontA(
+                -std::max(6, rect.height() - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                DEFAULT_PITCH | FF_SWISS, "Arial");
+        }
+        SendMessageA(strip, PBM_SETRANGE32, 0, STRIP_STEPS);
+        SendMessageA(strip, PBM_SETSTEP, 1, 0);
+        window->stripText_.clear();
+        SendMessageA(strip, PBM_SETPOS, 0, 0);
+        return true;
+    };
+    control.remove = [window] {
+        if (window->strip_ != nullptr) {
+            HWND going = std::exchange(window->strip_, nullptr);
+            SetWindowLongPtrA(going, GWLP_WNDPROC, window->stripDefaultProc_);
+            SetWindowLongPtrA(going, GWLP_USERDATA, 0);
+            DestroyWindow(going);
+        }
+        window->stripDefaultProc_ = 0;
+        window->stripText_.clear();
+        if (window->stripFont_ != nullptr) {
+            DeleteObject(window->stripFont_);
+            window->stripFont_ = nullptr;
+        }
+    };
+    control.showStep = [window](int step) {
+        if (window->strip_ != nullptr) {
+            SendMessageA(window->strip_, PBM_SETPOS, static_cast<WPARAM>(step), 0);
+        }
+    };
+    return control;
 }
 
 void Win32Window::stripSetText(const std::string& text) {
