@@ -5,10 +5,7 @@
 namespace orlant::cli {
 
 ConsoleWindow::ConsoleWindow(ConsoleStyle style, std::function<bool()> interrupted)
-    : style_(style),
-      interrupted_(std::move(interrupted)),
-      owner_(std::this_thread::get_id()),
-      queue_([this] { wake(); }) {}
+    : QueuedLoop([this] { wake(); }), style_(style), interrupted_(std::move(interrupted)) {}
 
 ConsoleWindow::~ConsoleWindow() {
     close();
@@ -21,7 +18,7 @@ void ConsoleWindow::wake() {
     woken_.notify_one();
 }
 
-void ConsoleWindow::close() { queue_.close(); }
+void ConsoleWindow::close() { queue().close(); }
 
 void ConsoleWindow::deliver(const PostedMessage& message) {
     if (watch_) watch_(message);
@@ -39,8 +36,8 @@ ConsoleWindow::RunEnd ConsoleWindow::runUntil(const std::function<bool()>& done,
         if (now >= deadline) return RunEnd::TimedOut;
         // What is queued now runs now; what those jobs queue waits for the
         // next pass, so a flood of trace lines cannot hold off the timer.
-        for (size_t n = queue_.pending(); n > 0 && !queue_.closed(); --n) {
-            queue_.runOne([this](const PostedMessage& m) { deliver(m); });
+        for (size_t n = queue().pending(); n > 0 && !queue().closed(); --n) {
+            queue().runOne([this](const PostedMessage& m) { deliver(m); });
         }
         if (period_.count() > 0 && Steady::now() >= nextTick_) {
             nextTick_ += period_;
@@ -58,14 +55,6 @@ ConsoleWindow::RunEnd ConsoleWindow::runUntil(const std::function<bool()>& done,
         woken_.wait_until(hold, until, [this] { return wakeCalled_; });
         wakeCalled_ = false;
     }
-}
-
-void ConsoleWindow::send(const std::function<void()>& fn) {
-    if (std::this_thread::get_id() == owner_) {
-        fn();
-        return;
-    }
-    queue_.sendAndWait(fn);
 }
 
 void ConsoleWindow::startTimer(int periodMs) {

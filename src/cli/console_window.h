@@ -6,7 +6,8 @@
 // the blank one.
 //
 // Principles of operation: posts and cross-thread sends go through the
-// common WindowQueue, whose wake signals a condition variable; runUntil()
+// common loop part's queue (queued_loop.h), whose wake signals a condition
+// variable; runUntil()
 // is the event loop, running queued jobs as they come and onTimer() every
 // timer period until the caller's condition holds, its time runs out or
 // the operator interrupts. Questions (Yes/No, OK/Cancel boxes) go to the
@@ -24,7 +25,7 @@
 #include <vector>
 
 #include "common/blank_page.h"
-#include "common/window_queue.h"
+#include "common/queued_loop.h"
 #include "platform/window.h"
 
 namespace orlant::cli {
@@ -34,7 +35,7 @@ struct ConsoleStyle {
     bool progress = false;  // draw the strip as a bar on stderr (a terminal)
 };
 
-class ConsoleWindow final : public Window, private BlankPage {
+class ConsoleWindow final : public Window, private QueuedLoop, private BlankPage {
 public:
     using Answerer = std::function<BoxAnswer(const std::string& text, BoxButtons buttons)>;
 
@@ -94,8 +95,6 @@ public:
     }
     // The text of the last message box shown, whether or not it was printed.
     const std::string& lastBox() const { return lastBox_; }
-    void post(PostedMessage message) override { queue_.post(std::move(message)); }
-    void send(const std::function<void()>& fn) override;
     void startTimer(int periodMs) override;
     void endProgram(int exitCode) override { endCode_ = exitCode; }
 
@@ -115,14 +114,12 @@ private:
 
     ConsoleStyle style_;
     std::function<bool()> interrupted_;
-    std::thread::id owner_;
     WindowProcedure* procedure_ = nullptr;
     Answerer answerer_;
     std::optional<std::string> filePath_;
     std::optional<std::string> promptText_;
     std::string lastBox_;
     std::function<void(const PostedMessage&)> watch_;
-    WindowQueue queue_;
     std::mutex wakeLock_;
     std::condition_variable woken_;
     bool wakeCalled_ = false;

@@ -24,8 +24,8 @@
 #include <memory>
 
 #include "common/batched_log_list.h"
+#include "common/queued_loop.h"
 #include "common/scaled_strip.h"
-#include "common/window_queue.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/window.h"
 
@@ -38,7 +38,11 @@ namespace orlant::qt {
 
 class ServicePanel;
 
-class QtWindow : public QWidget, public Window, public BatchedLogList, public ScaledStrip {
+class QtWindow : public QWidget,
+                 public Window,
+                 public QueuedLoop,
+                 public BatchedLogList,
+                 public ScaledStrip {
 public:
     QtWindow();
     ~QtWindow() override;
@@ -57,8 +61,6 @@ public:
     QWidget* control(int id) const;  // null for an id the layout lacks
     QToolButton* serviceToggle() const { return serviceToggle_; }
     const DialogUnits& dialogUnits() const { return units_; }
-    // Posts and sends from other threads not yet run.
-    size_t pendingCrossThread() const { return queue_.pending(); }
 
     // --- Window ----------------------------------------------------------
     void setTitle(const std::string& text) override;
@@ -88,8 +90,6 @@ public:
                                           const std::string& label) override;
     std::optional<std::string> saveFileDialog(const std::string& title,
                                               const std::string& filter) override;
-    void post(PostedMessage message) override;
-    void send(const std::function<void()>& fn) override;
     void startTimer(int periodMs) override;
     void endProgram(int exitCode) override;
 
@@ -126,7 +126,6 @@ private:
 
     WindowProcedure* procedure_ = nullptr;
     std::function<void()> teardown_;
-    WindowQueue queue_;
 
     QColor barColor_;
     QRect barRect_;

@@ -38,8 +38,8 @@
 #include <vector>
 
 #include "common/batched_log_list.h"
+#include "common/queued_loop.h"
 #include "common/scaled_strip.h"
-#include "common/window_queue.h"
 #include "platform/window.h"
 
 // The Win32 handle types without <windows.h>: the front end's entry needs
@@ -53,7 +53,10 @@ struct HBRUSH__;
 
 namespace orlant::win32 {
 
-class Win32Window : public Window, public BatchedLogList, public ScaledStrip {
+class Win32Window : public Window,
+                    public QueuedLoop,
+                    public BatchedLogList,
+                    public ScaledStrip {
 public:
     // Makes the dialog (hidden) and its service panel from the resource
     // script in `instance`. Check created() before use.
@@ -76,8 +79,6 @@ public:
     HWND__* handle() const { return hwnd_; }
     void setServicePanelShown(bool shown);
     bool servicePanelShown() const { return panelShown_; }
-    // Posts and sends from other threads not yet run.
-    size_t pendingCrossThread() const { return queue_.pending(); }
 
     // --- Window ----------------------------------------------------------
     void setTitle(const std::string& text) override;
@@ -104,8 +105,6 @@ public:
                                               const std::string& filter) override;
     std::optional<std::string> textPrompt(const std::string& title,
                                           const std::string& label) override;
-    void post(PostedMessage message) override;
-    void send(const std::function<void()>& fn) override;
     void startTimer(int periodMs) override;
     void endProgram(int exitCode) override;
 
@@ -140,8 +139,6 @@ private:
     // The window the other threads' wake-ups go to; null once it is going.
     std::atomic<HWND__*> wakeTarget_{nullptr};
     std::atomic<bool> wakePosted_{false};
-    unsigned long threadId_ = 0;
-    WindowQueue queue_;
 
     // The dialog's own area in pixels, measured once it is made.
     int dialogWidth_ = 0;
