@@ -47,7 +47,7 @@ BatchedLogList::ListControl Recording(RecordedList& list) {
         list.selected.clear();
     };
     control.batchTimer = [&list](bool run) {
-        if (run && !list.timer) ++list.timerStarts;
+        if (run) ++list.timerStarts;  // a restart would hold a flood back
         list.timer = run;
     };
     return control;
