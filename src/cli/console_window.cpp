@@ -99,7 +99,7 @@ void ConsoleWindow::clearBar() {
     barShown_ = false;
 }
 
-void ConsoleWindow::drawBar(const std::string& tail) {
+void ConsoleWindow::drawProgress(const std::string& tail) {
     constexpr int WIDTH = 30;
     const int filled = stripUpper_ == 0 ? 0
                                         : static_cast<int>(std::min<uint64_t>(
@@ -130,7 +130,7 @@ void ConsoleWindow::stripSetText(const std::string& text) {
     const double rate = seconds > 0 ? stripPos_ / seconds : 0.0;
     char speed[32];
     std::snprintf(speed, sizeof speed, ", %.1f kB/s", rate);
-    drawBar(text + speed);
+    drawProgress(text + speed);
 }
 
 void ConsoleWindow::setStatus(const std::string& text) {
@@ -146,7 +146,7 @@ void ConsoleWindow::setStatus(const std::string& text) {
     }
     // The strip counts a transfer's bytes, or the NLEC table's characters
     // or lines.
-    drawBar(std::to_string(stripPos_) + "/" + std::to_string(stripUpper_) + "  " + status);
+    drawProgress(std::to_string(stripPos_) + "/" + std::to_string(stripUpper_) + "  " + status);
 }
 
 std::string ConsoleWindow::unseenPart(const std::string& text) const {

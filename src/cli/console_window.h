@@ -103,7 +103,7 @@ private:
     void wake();
     void clearBar();
     // The strip as a bar on standard error, `tail` after it.
-    void drawBar(const std::string& tail);
+    void drawProgress(const std::string& tail);
     // One line on standard error in place of the last.
     void drawLine(const std::string& line);
     void deliver(const PostedMessage& message);

@@ -86,6 +86,7 @@ constexpr int SIZE_KIND_MAXIMIZED = 2;
 // view, which is the page (the dialog's controls and what is painted on it),
 // the event log list with the status line, and the progress strip. A front
 // end without a screen takes a part that draws nothing (common/blank_page.h);
+// every window's posts and sends go through one queue (common/queued_loop.h);
 // the two windows on a screen share how the log list and the strip decide
 // (common/batched_log_list.h, common/scaled_strip.h). The core sees them
 // joined as one Window. The parts are virtual bases, so one class may give a
