@@ -5,10 +5,7 @@
 namespace orlant::cli {
 
 ConsoleWindow::ConsoleWindow(ConsoleStyle style, std::function<bool()> interrupted)
-    : style_(style),
-      interrupted_(std::move(interrupted)),
-      owner_(std::this_thread::get_id()),
-      queue_([this] { wake(); }) {}
+    : QueuedLoop([this] { wake(); }), style_(style), interrupted_(std::move(interrupted)) {}
 
 ConsoleWindow::~ConsoleWindow() {
     close();
@@ -21,7 +18,7 @@ void ConsoleWindow::wake() {
     woken_.notify_one();
 }
 
-void ConsoleWindow::close() { queue_.close(); }
+void ConsoleWindow::close() { queue().close(); }
 
 void ConsoleWindow::deliver(const PostedMessage& message) {
     if (watch_) watch_(message);
@@ -39,8 +36,8 @@ ConsoleWindow::RunEnd ConsoleWindow::runUntil(const std::function<bool()>& done,
         if (now >= deadline) return RunEnd::TimedOut;
         // What is queued now runs now; what those jobs queue waits for the
         // next pass, so a flood of trace lines cannot hold off the timer.
-        for (size_t n = queue_.pending(); n > 0 && !queue_.closed(); --n) {
-            queue_.runOne([this](const PostedMessage& m) { deliver(m); });
+        for (size_t n = queue().pending(); n > 0 && !queue().closed(); --n) {
+            queue().runOne([this](const PostedMessage& m) { deliver(m); });
         }
         if (period_.count() > 0 && Steady::now() >= nextTick_) {
             nextTick_ += period_;
@@ -58,14 +55,6 @@ ConsoleWindow::RunEnd ConsoleWindow::runUntil(const std::function<bool()>& done,
         woken_.wait_until(hold, until, [this] { return wakeCalled_; });
         wakeCalled_ = false;
     }
-}
-
-void ConsoleWindow::send(const std::function<void()>& fn) {
-    if (std::this_thread::get_id() == owner_) {
-        fn();
-        return;
-    }
-    queue_.sendAndWait(fn);
 }
 
 void ConsoleWindow::startTimer(int periodMs) {
@@ -110,7 +99,7 @@ void ConsoleWindow::clearBar() {
     barShown_ = false;
 }
 
-void ConsoleWindow::drawBar(const std::string& tail) {
+void ConsoleWindow::drawProgress(const std::string& tail) {
     constexpr int WIDTH = 30;
     const int filled = stripUpper_ == 0 ? 0
                                         : static_cast<int>(std::min<uint64_t>(
@@ -141,7 +130,7 @@ void ConsoleWindow::stripSetText(const std::string& text) {
     const double rate = seconds > 0 ? stripPos_ / seconds : 0.0;
     char speed[32];
     std::snprintf(speed, sizeof speed, ", %.1f kB/s", rate);
-    drawBar(text + speed);
+    drawProgress(text + speed);
 }
 
 void ConsoleWindow::setStatus(const std::string& text) {
@@ -157,7 +146,7 @@ void ConsoleWindow::setStatus(const std::string& text) {
     }
     // The strip counts a transfer's bytes, or the NLEC table's characters
     // or lines.
-    drawBar(std::to_string(stripPos_) + "/" + std::to_string(stripUpper_) + "  " + status);
+    drawProgress(std::to_string(stripPos_) + "/" + std::to_string(stripUpper_) + "  " + status);
 }
 
 std::string ConsoleWindow::unseenPart(const std::string& text) const {

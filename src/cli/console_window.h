@@ -2,10 +2,12 @@
 // lines on standard output, the progress strip a bar on a terminal's
 // standard error (with the transfer's status line beside it while a
 // service transfer runs), and the window thread is the program's main
-// thread.
+// thread. The dialog's page has nothing to show on a console: its part is
+// the blank one.
 //
 // Principles of operation: posts and cross-thread sends go through the
-// common WindowQueue, whose wake signals a condition variable; runUntil()
+// common loop part's queue (queued_loop.h), whose wake signals a condition
+// variable; runUntil()
 // is the event loop, running queued jobs as they come and onTimer() every
 // timer period until the caller's condition holds, its time runs out or
 // the operator interrupts. Questions (Yes/No, OK/Cancel boxes) go to the
@@ -22,7 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/window_queue.h"
+#include "common/blank_page.h"
+#include "common/queued_loop.h"
 #include "platform/window.h"
 
 namespace orlant::cli {
@@ -32,7 +35,7 @@ struct ConsoleStyle {
     bool progress = false;  // draw the strip as a bar on stderr (a terminal)
 };
 
-class ConsoleWindow final : public Window {
+class ConsoleWindow final : public Window, private QueuedLoop, private BlankPage {
 public:
     using Answerer = std::function<BoxAnswer(const std::string& text, BoxButtons buttons)>;
 
@@ -57,18 +60,6 @@ public:
     int endCode() const { return endCode_; }
 
     // --- Window ----------------------------------------------------------
-    void setTitle(const std::string&) override {}
-    void setText(int, const std::string&) override {}
-    void setEnabled(int, bool) override {}
-    void setShown(int, bool) override {}
-    void checkRadio(int) override {}
-    void setToolTip(int, const std::string&) override {}
-    Rect clientRect() const override { return Rect{0, 0, 454, 406}; }
-    void resizeControl(int, int, int) override {}
-    Rect controlRect(int) const override { return Rect{}; }
-    void invalidate(bool) override {}
-    void drawBar(Color, const Rect&) override {}
-    void showPicture(int, int) override {}
     int logAdd(const std::string& line) override;
     int logAddBatched(const std::string& line) override { return logAdd(line); }
     void logSetTop(int) override {}
@@ -100,8 +91,6 @@ public:
     }
     // The text of the last message box shown, whether or not it was printed.
     const std::string& lastBox() const { return lastBox_; }
-    void post(PostedMessage message) override { queue_.post(std::move(message)); }
-    void send(const std::function<void()>& fn) override;
     void startTimer(int periodMs) override;
     void endProgram(int exitCode) override { endCode_ = exitCode; }
 
@@ -110,7 +99,7 @@ private:
     void wake();
     void clearBar();
     // The strip as a bar on standard error, `tail` after it.
-    void drawBar(const std::string& tail);
+    void drawProgress(const std::string& tail);
     // One line on standard error in place of the last.
     void drawLine(const std::string& line);
     void deliver(const PostedMessage& message);
@@ -121,12 +110,10 @@ private:
 
     ConsoleStyle style_;
     std::function<bool()> interrupted_;
-    std::thread::id owner_;
     WindowProcedure* procedure_ = nullptr;
     Answerer answerer_;
     std::string lastBox_;
     std::function<void(const PostedMessage&)> watch_;
-    WindowQueue queue_;
     std::mutex wakeLock_;
     std::condition_variable woken_;
     bool wakeCalled_ = false;

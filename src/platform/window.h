@@ -81,9 +81,55 @@ constexpr int SIZE_KIND_RESTORED = 0;
 constexpr int SIZE_KIND_MINIMIZED = 1;
 constexpr int SIZE_KIND_MAXIMIZED = 2;
 
-class Window {
+// The window comes in parts, as the front ends need them: the loop (posts,
+// sends, the timer, the end), the prompts (boxes, dialogs, the beep) and the
+// view, which is the page (the dialog's controls and what is painted on it),
+// the event log list with the status line, and the progress strip. A front
+// end without a screen takes a part that draws nothing (common/blank_page.h);
+// every window's posts and sends go through one queue (common/queued_loop.h);
+// the two windows on a screen share how the log list and the strip decide
+// (common/batched_log_list.h, common/scaled_strip.h). The core sees them
+// joined as one Window. The parts are virtual bases, so one class may give a
+// part to a window that takes the rest from elsewhere.
+
+class WindowLoop {
 public:
-    virtual ~Window() = default;
+    virtual ~WindowLoop() = default;
+
+    // Queue a message for the window procedure and return at once.
+    virtual void post(PostedMessage message) = 0;
+    // Run `fn` on the window thread and wait for it. On the window thread it
+    // runs at once. Once the window is closing, it returns without running.
+    virtual void send(const std::function<void()>& fn) = 0;
+    // Deliver onTimer() every `periodMs` from now on.
+    virtual void startTimer(int periodMs) = 0;
+    // Ends the program with `exitCode` once the current handler returns.
+    virtual void endProgram(int exitCode) = 0;
+};
+
+class WindowPrompts {
+public:
+    virtual ~WindowPrompts() = default;
+
+    // Modal; posted messages and timer ticks keep being handled while open.
+    virtual BoxAnswer messageBox(const std::string& text, const std::string& caption,
+                                 BoxButtons buttons, BoxIcon icon, bool owned) = 0;
+    virtual void beep() = 0;
+    // Empty result: the operator cancelled.
+    virtual std::optional<std::string> openFileDialog(const std::string& title,
+                                                      const std::string& filter) = 0;
+    virtual std::optional<std::string> saveFileDialog(const std::string& title,
+                                                      const std::string& filter) = 0;
+    // One line of text (a program's name on the unit), asked in a small
+    // modal dialog centred on the window. Empty result: cancelled.
+    virtual std::optional<std::string> textPrompt(const std::string& title,
+                                                  const std::string& label) = 0;
+};
+
+// The dialog's controls and what is painted between them.
+class WindowPage {
+public:
+    virtual ~WindowPage() = default;
 
     // --- controls -------------------------------------------------------
     virtual void setTitle(const std::string& text) = 0;
@@ -106,8 +152,13 @@ public:
     virtual void drawBar(Color color, const Rect& rect) = 0;
     // Shows picture resource `pictureId` in slot 1 or 2; 0 empties the slot.
     virtual void showPicture(int slot, int pictureId) = 0;
+};
 
-    // --- the event log list (1002) and the status line (1008) -----------
+// The event log list (1002) and the status line (1008).
+class WindowLog {
+public:
+    virtual ~WindowLog() = default;
+
     virtual int logAdd(const std::string& line) = 0;  // returns its index
     // Adds a line that came from another thread and returns its index. Such
     // lines can come in a flood (the raw trace adds one for every chunk the
@@ -122,41 +173,26 @@ public:
     // The indices of the lines the operator has selected in the list.
     virtual std::vector<int> logSelection() const = 0;
     virtual void setStatus(const std::string& text) = 0;
+};
 
-    // --- the progress strip along the bottom edge -----------------------
+// The progress strip along the bottom edge.
+class WindowStrip {
+public:
+    virtual ~WindowStrip() = default;
+
     virtual void stripCreate(const Rect& rect) = 0;
     virtual void stripDestroy() = 0;
     virtual void stripSetRange(uint32_t upper) = 0;
     virtual void stripSetPos(uint32_t pos) = 0;
     // Words shown on the strip (how far, how long); empty shows none.
     virtual void stripSetText(const std::string& text) = 0;
-
-    // --- dialogs and sounds ----------------------------------------------
-    // Modal; posted messages and timer ticks keep being handled while open.
-    virtual BoxAnswer messageBox(const std::string& text, const std::string& caption,
-                                 BoxButtons buttons, BoxIcon icon, bool owned) = 0;
-    virtual void beep() = 0;
-    // Empty result: the operator cancelled.
-    virtual std::optional<std::string> openFileDialog(const std::string& title,
-                                                      const std::string& filter) = 0;
-    virtual std::optional<std::string> saveFileDialog(const std::string& title,
-                                                      const std::string& filter) = 0;
-    // One line of text (a program's name on the unit), asked in a small
-    // modal dialog centred on the window. Empty result: cancelled.
-    virtual std::optional<std::string> textPrompt(const std::string& title,
-                                                  const std::string& label) = 0;
-
-    // --- threads ----------------------------------------------------------
-    // Queue a message for the window procedure and return at once.
-    virtual void post(PostedMessage message) = 0;
-    // Run `fn` on the window thread and wait for it. On the window thread it
-    // runs at once. Once the window is closing, it returns without running.
-    virtual void send(const std::function<void()>& fn) = 0;
-    // Deliver onTimer() every `periodMs` from now on.
-    virtual void startTimer(int periodMs) = 0;
-
-    // Ends the program with `exitCode` once the current handler returns.
-    virtual void endProgram(int exitCode) = 0;
 };
+
+// The window as the core uses it: every part together.
+class Window : public virtual WindowLoop,
+               public virtual WindowPrompts,
+               public virtual WindowPage,
+               public virtual WindowLog,
+               public virtual WindowStrip {};
 
 }  // namespace orlant

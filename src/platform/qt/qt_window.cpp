@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -41,11 +40,14 @@ QColor fromColorRef(Color color) {
 }  // namespace
 
 QtWindow::QtWindow()
-    : QWidget(nullptr, kDialogFrame), queue_([this] {
+    : QWidget(nullptr, kDialogFrame),
+      QueuedLoop([this] {
           // A bare event, made and freed by Qt's event queue: the job itself
-          // stays in queue_, whose lock hands it from thread to thread.
+          // stays in the queue, whose lock hands it from thread to thread.
           QCoreApplication::postEvent(this, new QEvent(kQueueEvent));
-      }) {
+      }),
+      BatchedLogList(logListControl(this)),
+      ScaledStrip(stripControl(this)) {
     registerPictures();
     setFont(DialogFont());
     units_ = MeasureDialogUnits(font());
@@ -70,7 +72,7 @@ QtWindow::QtWindow()
 }
 
 QtWindow::~QtWindow() {
-    queue_.close();
+    queue().close();
     procedure_ = nullptr;
 }
 
@@ -273,22 +275,12 @@ void QtWindow::closeEvent(QCloseEvent* event) {
 
 // --- threads and the end -----------------------------------------------------
 
-void QtWindow::post(PostedMessage message) { queue_.post(std::move(message)); }
-
 bool QtWindow::event(QEvent* event) {
     if (event->type() != kQueueEvent) return QWidget::event(event);
-    queue_.runOne([this](const PostedMessage& message) {
+    queue().runOne([this](const PostedMessage& message) {
         if (procedure_ != nullptr && !ending_) procedure_->onMessage(message);
     });
     return true;
-}
-
-void QtWindow::send(const std::function<void()>& fn) {
-    if (QThread::currentThread() == thread()) {
-        fn();
-        return;
-    }
-    queue_.sendAndWait(fn);
 }
 
 void QtWindow::startTimer(int periodMs) { timer_->start(periodMs); }
@@ -303,7 +295,7 @@ void QtWindow::closeAndTeardown(int exitCode) {
     ending_ = true;
     exitCode_ = exitCode;
     // Release every thread waiting in send() before the core joins them.
-    queue_.close();
+    queue().close();
     timer_->stop();
     if (teardown_) teardown_();
     ended_ = true;

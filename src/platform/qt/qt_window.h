@@ -18,14 +18,15 @@
 #include <QColor>
 #include <QEvent>
 #include <QPixmap>
-#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "common/batched_log_list.h"
+#include "common/queued_loop.h"
+#include "common/scaled_strip.h"
 #include "platform/qt/dialog_template.h"
-#include "common/window_queue.h"
 #include "platform/window.h"
 
 class QListWidget;
@@ -37,7 +38,11 @@ namespace orlant::qt {
 
 class ServicePanel;
 
-class QtWindow : public QWidget, public Window {
+class QtWindow : public QWidget,
+                 public Window,
+                 public QueuedLoop,
+                 public BatchedLogList,
+                 public ScaledStrip {
 public:
     QtWindow();
     ~QtWindow() override;
@@ -56,8 +61,6 @@ public:
     QWidget* control(int id) const;  // null for an id the layout lacks
     QToolButton* serviceToggle() const { return serviceToggle_; }
     const DialogUnits& dialogUnits() const { return units_; }
-    // Posts and sends from other threads not yet run.
-    size_t pendingCrossThread() const { return queue_.pending(); }
 
     // --- Window ----------------------------------------------------------
     void setTitle(const std::string& text) override;
@@ -73,23 +76,11 @@ public:
     void invalidate(bool erase) override;
     void drawBar(Color color, const Rect& rect) override;
     void showPicture(int slot, int pictureId) override;
-    int logAdd(const std::string& line) override;
-    int logAddBatched(const std::string& line) override;
-    void logSetTop(int index) override;
-    void logRemoveOldest(int count) override;
-    void logReset() override;
     std::vector<int> logSelection() const override;
-    // What the list holds (lines still batched count); for tests and tools.
-    int logCount() const;
     bool logIsSelected(int index) const;
     std::optional<std::string> logLine(int index) const;
     void setStatus(const std::string& text) override;
-    void stripCreate(const Rect& rect) override;
-    void stripDestroy() override;
-    void stripSetRange(uint32_t upper) override;
-    void stripSetPos(uint32_t pos) override;
     void stripSetText(const std::string& text) override;
-    uint32_t stripPos() const;
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                          BoxIcon icon, bool owned) override;
     void beep() override;
@@ -99,8 +90,6 @@ public:
                                           const std::string& label) override;
     std::optional<std::string> saveFileDialog(const std::string& title,
                                               const std::string& filter) override;
-    void post(PostedMessage message) override;
-    void send(const std::function<void()>& fn) override;
     void startTimer(int periodMs) override;
     void endProgram(int exitCode) override;
 
@@ -122,8 +111,10 @@ private:
     void reportSize();
     void closeAndTeardown(int exitCode);
     int panelHeight() const;
-    // Puts the batched lines into the list widget and scrolls as asked.
-    void logShowBatch();
+    // What the common log and strip parts do to the list widget and the
+    // progress bar of `window`.
+    static ListControl logListControl(QtWindow* window);
+    static StripControl stripControl(QtWindow* window);
 
     DialogUnits units_;
     QSize dialogSize_;  // the template's client area in pixels
@@ -135,20 +126,12 @@ private:
 
     WindowProcedure* procedure_ = nullptr;
     std::function<void()> teardown_;
-    WindowQueue queue_;
 
     QColor barColor_;
     QRect barRect_;
     std::map<int, QPixmap> pictures_;  // by resource id, loaded on first use
     int slotPicture_[3] = {0, 0, 0};
-    uint32_t stripUpper_ = 100;
-    uint32_t stripPosition_ = 0;
-
-    // Lines from other threads not yet in the list widget (logAddBatched),
-    // the line to scroll to once they are (-1: none), and the timer that
-    // shows them.
-    QStringList logBatch_;
-    int logBatchTop_ = -1;
+    // Shows the lines batched from other threads (made on first use).
     QTimer* logBatchTimer_ = nullptr;
 
     bool paintScheduled_ = false;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -26,10 +27,6 @@
 namespace orlant::qt {
 
 namespace {
-
-// The strip shows its position in steps of this many parts of the whole, so
-// a range beyond what a QProgressBar holds (an int) still shows right.
-constexpr int kStripSteps = 10000;
 
 Rect toRect(const QRect& r) {
     return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -87,80 +84,52 @@ Rect QtWindow::controlRect(int id) const {
 
 // Every line added to a list view lays the whole list out again and
 // repaints it at the next turn of the event loop: a few hundred microseconds
-// with thousands of lines. Lines from the window thread go in at once. Lines
-// from other threads come one per turn of the loop (each sender waits for
-// its line), up to a thousand a second from the raw trace, so they wait in
-// logBatch_ and go in together at most this often: one layout, one scroll
-// and one paint per batch, and the newest line still shows within a blink.
-constexpr int kLogBatchMs = 50;
+// with thousands of lines. That is why lines from other threads come in
+// batches (common/batched_log_list.h).
 
-int QtWindow::logAdd(const std::string& line) {
-    logShowBatch();  // lines keep their order
-    QListWidget* list = panel_->list();
-    list->addItem(QString::fromStdString(line));
-    return list->count() - 1;
-}
-
-int QtWindow::logAddBatched(const std::string& line) {
-    if (logBatchTimer_ == nullptr) {
-        logBatchTimer_ = new QTimer(this);
-        logBatchTimer_->setSingleShot(true);
-        logBatchTimer_->setInterval(kLogBatchMs);
-        connect(logBatchTimer_, &QTimer::timeout, this, [this] { logShowBatch(); });
-    }
-    logBatch_.append(QString::fromStdString(line));
-    if (!logBatchTimer_->isActive()) logBatchTimer_->start();
-    return logCount() - 1;
-}
-
-void QtWindow::logShowBatch() {
-    QListWidget* list = panel_->list();
-    if (!logBatch_.isEmpty()) {
-        list->addItems(logBatch_);
-        logBatch_.clear();
-    }
-    if (logBatchTimer_ != nullptr) logBatchTimer_->stop();
-    const int top = std::exchange(logBatchTop_, -1);
-    if (QListWidgetItem* item = top >= 0 ? list->item(top) : nullptr) {
-        list->scrollToItem(item, QAbstractItemView::PositionAtTop);
-    }
-}
-
-void QtWindow::logSetTop(int index) {
-    QListWidget* list = panel_->list();
-    if (index >= list->count() && index < logCount()) {
-        logBatchTop_ = index;  // a batched line: scrolled to when it shows
-        return;
-    }
-    logBatchTop_ = -1;
-    if (QListWidgetItem* item = list->item(index)) {
-        list->scrollToItem(item, QAbstractItemView::PositionAtTop);
-    }
-}
-
-void QtWindow::logRemoveOldest(int count) {
-    QListWidget* list = panel_->list();
-    const int shown = list->count();
-    const int fromList = std::clamp(count, 0, shown);
-    // One removal of the whole block: the selection model moves the
-    // selected lines that stay up with them.
-    if (fromList > 0) list->model()->removeRows(0, fromList);
-    const int fromBatch = std::min(count - fromList, static_cast<int>(logBatch_.size()));
-    if (fromBatch > 0) logBatch_.remove(0, fromBatch);
-    if (logBatchTop_ >= 0) logBatchTop_ = std::max(0, logBatchTop_ - fromList - fromBatch);
-}
-
-void QtWindow::logReset() {
-    logBatch_.clear();
-    logBatchTop_ = -1;
-    if (logBatchTimer_ != nullptr) logBatchTimer_->stop();
-    panel_->list()->clear();
+BatchedLogList::ListControl QtWindow::logListControl(QtWindow* window) {
+    ListControl control;
+    control.append = [window](const std::vector<std::string>& lines) {
+        QStringList items;
+        items.reserve(static_cast<qsizetype>(lines.size()));
+        for (const std::string& line : lines) items.append(QString::fromStdString(line));
+        window->panel_->list()->addItems(items);
+    };
+    control.scrollTo = [window](int index) {
+        QListWidget* list = window->panel_->list();
+        if (QListWidgetItem* item = list->item(index)) {
+            list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+        }
+    };
+    control.dropFront = [window](int count) {
+        // One removal of the whole block: the selection model moves the
+        // selected lines that stay up with them.
+        window->panel_->list()->model()->removeRows(0, count);
+    };
+    control.clear = [window] {
+        window->panel_->list()->clear();
 #ifdef __GLIBC__
-    // A long trace leaves tens of megabytes of freed lines in the C
-    // library's heap; hand them back to the system, as the operator who
-    // clears the log expects.
-    malloc_trim(0);
+        // A long trace leaves tens of megabytes of freed lines in the C
+        // library's heap; hand them back to the system, as the operator who
+        // clears the log expects.
+        malloc_trim(0);
 #endif
+    };
+    control.batchTimer = [window](bool run) {
+        QTimer*& timer = window->logBatchTimer_;
+        if (!run) {
+            if (timer != nullptr) timer->stop();
+            return;
+        }
+        if (timer == nullptr) {
+            timer = new QTimer(window);
+            timer->setSingleShot(true);
+            timer->setInterval(LOG_BATCH_MS);
+            connect(timer, &QTimer::timeout, window, [window] { window->logShowBatch(); });
+        }
+        timer->start();
+    };
+    return control;
 }
 
 std::vector<int> QtWindow::logSelection() const {
@@ -170,10 +139,6 @@ std::vector<int> QtWindow::logSelection() const {
     return rows;
 }
 
-int QtWindow::logCount() const {
-    return panel_->list()->count() + static_cast<int>(logBatch_.size());
-}
-
 bool QtWindow::logIsSelected(int index) const {
     // A batched line is not in the list yet, so nobody can have selected it.
     QListWidgetItem* item = panel_->list()->item(index);
@@ -181,53 +146,39 @@ bool QtWindow::logIsSelected(int index) const {
 }
 
 std::optional<std::string> QtWindow::logLine(int index) const {
-    QListWidget* list = panel_->list();
-    if (QListWidgetItem* item = list->item(index)) return item->text().toStdString();
-    const int batched = index - list->count();
-    if (batched < 0 || batched >= static_cast<int>(logBatch_.size())) return std::nullopt;
-    return logBatch_.at(batched).toStdString();
+    if (QListWidgetItem* item = panel_->list()->item(index)) return item->text().toStdString();
+    if (const std::string* waiting = pendingLog().waitingLine(index)) return *waiting;
+    return std::nullopt;
 }
 
 void QtWindow::setStatus(const std::string& text) { setText(ID_STATUS_LINE, text); }
 
 // --- the progress strip ----------------------------------------------------------
 
-void QtWindow::stripCreate(const Rect& rect) {
-    stripDestroy();
-    strip_ = new QProgressBar(this);
-    strip_->setTextVisible(false);
-    // The strip is a few pixels high: its words in a font that fits it.
-    QFont small = strip_->font();
-    small.setPixelSize(std::max(6, rect.height() - 1));
-    strip_->setFont(small);
-    strip_->setAlignment(Qt::AlignCenter);
-    strip_->setRange(0, kStripSteps);
-    stripUpper_ = 100;  // a new strip's range, as a common control's
-    strip_->setGeometry(rect.left, rect.top, rect.width(), rect.height());
-    stripPosition_ = 0;
-    strip_->setValue(0);
-    strip_->show();
-    strip_->raise();
-}
-
-void QtWindow::stripDestroy() {
-    delete strip_;
-    strip_ = nullptr;
-    stripPosition_ = 0;
-}
-
-void QtWindow::stripSetRange(uint32_t upper) {
-    if (strip_ == nullptr) return;
-    stripUpper_ = upper;
-    stripSetPos(stripPosition_);
-}
-
-void QtWindow::stripSetPos(uint32_t pos) {
-    if (strip_ == nullptr) return;
-    // A progress bar keeps its position inside its range.
-    stripPosition_ = std::min(pos, stripUpper_);
-    uint64_t steps = stripUpper_ == 0 ? 0 : uint64_t{stripPosition_} * kStripSteps / stripUpper_;
-    strip_->setValue(static_cast<int>(steps));
+ScaledStrip::StripControl QtWindow::stripControl(QtWindow* window) {
+    StripControl control;
+    control.make = [window](const Rect& rect) {
+        auto* strip = new QProgressBar(window);
+        strip->setTextVisible(false);
+        // The strip is a few pixels high: its words in a font that fits it.
+        QFont small = strip->font();
+        small.setPixelSize(std::max(6, rect.height() - 1));
+        strip->setFont(small);
+        strip->setAlignment(Qt::AlignCenter);
+        strip->setRange(0, STRIP_STEPS);
+        strip->setGeometry(rect.left, rect.top, rect.width(), rect.height());
+        strip->setValue(0);
+        strip->show();
+        strip->raise();
+        window->strip_ = strip;
+        return true;
+    };
+    control.remove = [window] {
+        delete window->strip_;
+        window->strip_ = nullptr;
+    };
+    control.showStep = [window](int step) { window->strip_->setValue(step); };
+    return control;
 }
 
 void QtWindow::stripSetText(const std::string& text) {
@@ -236,8 +187,6 @@ void QtWindow::stripSetText(const std::string& text) {
     strip_->setFormat(QString::fromStdString(text).replace('%', QStringLiteral("%%")));
     strip_->setTextVisible(!text.empty());
 }
-
-uint32_t QtWindow::stripPos() const { return stripPosition_; }
 
 // --- dialogs ---------------------------------------------------------------------
 

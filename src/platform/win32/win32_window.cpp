@@ -94,7 +94,10 @@ RECT dialogRect(HWND dialog, int x, int y, int w, int h) {
 }  // namespace
 
 Win32Window::Win32Window(HINSTANCE instance)
-    : instance_(instance), threadId_(GetCurrentThreadId()), queue_([this] { wake(); }) {
+    : QueuedLoop([this] { wake(); }),
+      BatchedLogList(logListControl(this)),
+      ScaledStrip(stripControl(this)),
+      instance_(instance) {
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
     createDialog();
@@ -104,7 +107,7 @@ Win32Window::Win32Window(HINSTANCE instance)
 }
 
 Win32Window::~Win32Window() {
-    queue_.close();
+    queue().close();
     wakeTarget_ = nullptr;
     procedure_ = nullptr;
     if (hwnd_ != nullptr) {
@@ -467,20 +470,10 @@ void Win32Window::runQueued() {
     wakePosted_ = false;
     // Whatever waits behind this job gets its own wake-up now: the job may
     // open a modal box, whose loop must go on delivering.
-    if (queue_.pending() > 1) wake();
-    queue_.runOne([this](const PostedMessage& message) {
+    if (queue().pending() > 1) wake();
+    queue().runOne([this](const PostedMessage& message) {
         if (procedure_ != nullptr && !ending_) procedure_->onMessage(message);
     });
-}
-
-void Win32Window::post(PostedMessage message) { queue_.post(std::move(message)); }
-
-void Win32Window::send(const std::function<void()>& fn) {
-    if (GetCurrentThreadId() == threadId_) {
-        fn();
-        return;
-    }
-    queue_.sendAndWait(fn);
 }
 
 void Win32Window::startTimer(int periodMs) {
@@ -500,7 +493,7 @@ void Win32Window::closeAndTeardown(int exitCode) {
     exitCode_ = exitCode;
     // Release every thread waiting in send() before the core joins them.
     wakeTarget_ = nullptr;
-    queue_.close();
+    queue().close();
     if (hwnd_ != nullptr) {
         KillTimer(hwnd_, kTickTimer);
         KillTimer(hwnd_, kLogBatchTimer);

@@ -37,7 +37,9 @@
 #include <string>
 #include <vector>
 
-#include "common/window_queue.h"
+#include "common/batched_log_list.h"
+#include "common/queued_loop.h"
+#include "common/scaled_strip.h"
 #include "platform/window.h"
 
 // The Win32 handle types without <windows.h>: the front end's entry needs
@@ -51,7 +53,10 @@ struct HBRUSH__;
 
 namespace orlant::win32 {
 
-class Win32Window : public Window {
+class Win32Window : public Window,
+                    public QueuedLoop,
+                    public BatchedLogList,
+                    public ScaledStrip {
 public:
     // Makes the dialog (hidden) and its service panel from the resource
     // script in `instance`. Check created() before use.
@@ -74,8 +79,6 @@ public:
     HWND__* handle() const { return hwnd_; }
     void setServicePanelShown(bool shown);
     bool servicePanelShown() const { return panelShown_; }
-    // Posts and sends from other threads not yet run.
-    size_t pendingCrossThread() const { return queue_.pending(); }
 
     // --- Window ----------------------------------------------------------
     void setTitle(const std::string& text) override;
@@ -90,19 +93,8 @@ public:
     void invalidate(bool erase) override;
     void drawBar(Color color, const Rect& rect) override;
     void showPicture(int slot, int pictureId) override;
-    int logAdd(const std::string& line) override;
-    int logAddBatched(const std::string& line) override;
-    void logSetTop(int index) override;
-    void logRemoveOldest(int count) override;
-    void logReset() override;
     std::vector<int> logSelection() const override;
-    // What the list holds (lines still batched count); for tests and tools.
-    int logCount() const;
     void setStatus(const std::string& text) override;
-    void stripCreate(const Rect& rect) override;
-    void stripDestroy() override;
-    void stripSetRange(uint32_t upper) override;
-    void stripSetPos(uint32_t pos) override;
     void stripSetText(const std::string& text) override;
     BoxAnswer messageBox(const std::string& text, const std::string& caption, BoxButtons buttons,
                          BoxIcon icon, bool owned) override;
@@ -113,8 +105,6 @@ public:
                                               const std::string& filter) override;
     std::optional<std::string> textPrompt(const std::string& title,
                                           const std::string& label) override;
-    void post(PostedMessage message) override;
-    void send(const std::function<void()>& fn) override;
     void startTimer(int periodMs) override;
     void endProgram(int exitCode) override;
 
@@ -136,7 +126,10 @@ private:
     void placePanel();
     void closeAndTeardown(int exitCode);
     int panelHeight() const;
-    void logShowBatch();
+    // What the common log and strip parts do to the list box and the
+    // progress bar of `window`.
+    static ListControl logListControl(Win32Window* window);
+    static StripControl stripControl(Win32Window* window);
     HPEN__* pen(Color color);
     HBRUSH__* brush(Color color);
     HBITMAP__* picture(int pictureId);
@@ -146,8 +139,6 @@ private:
     // The window the other threads' wake-ups go to; null once it is going.
     std::atomic<HWND__*> wakeTarget_{nullptr};
     std::atomic<bool> wakePosted_{false};
-    unsigned long threadId_ = 0;
-    WindowQueue queue_;
 
     // The dialog's own area in pixels, measured once it is made.
     int dialogWidth_ = 0;
@@ -183,14 +174,7 @@ private:
     HFONT__* stripFont_ = nullptr;
     intptr_t stripDefaultProc_ = 0;
     std::string stripText_;
-    uint32_t stripUpper_ = 100;
-    uint32_t stripPosition_ = 0;
 
-    // Lines from other threads not yet in the list (logAddBatched), and the
-    // line to scroll to once they are (-1: none).
-    std::vector<std::string> logBatch_;
-    int logBatchTop_ = -1;
-    bool logBatchTimer_ = false;
     int logWidest_ = 0;  // the list's horizontal extent in pixels
 
     bool paintScheduled_ = false;

@@ -13,14 +13,6 @@ namespace orlant::win32 {
 
 namespace {
 
-// The strip shows its position in steps of this many parts of the whole, so
-// a range beyond what a progress bar holds (an int) still shows right.
-constexpr int kStripSteps = 10000;
-
-// Lines from other threads go into the list together at most this often:
-// one redraw per batch, and the newest line still shows within a blink.
-constexpr UINT kLogBatchMs = 50;
-
 LRESULT CALLBACK stripProc(HWND strip, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(strip, GWLP_USERDATA));
     if (window == nullptr) return DefWindowProcA(strip, message, wParam, lParam);
@@ -111,113 +103,66 @@ Rect Win32Window::controlRect(int id) const {
 
 // --- the log list and the status line -----------------------------------------
 
-int Win32Window::logAdd(const std::string& line) {
-    logShowBatch();  // lines keep their order
-    HWND list = control(ID_LOG_LIST);
-    if (list == nullptr) return logCount() - 1;
-    LRESULT index = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    // Long lines can be scrolled to sideways.
-    if (HDC dc = GetDC(list)) {
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
-        SIZE extent{};
-        if (GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent) &&
-            extent.cx + 8 > logWidest_) {
-            logWidest_ = extent.cx + 8;
-            SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logWidest_), 0);
-        }
-        SelectObject(dc, old);
-        ReleaseDC(list, dc);
-    }
-    return index >= 0 ? static_cast<int>(index) : logCount() - 1;
-}
-
-int Win32Window::logAddBatched(const std::string& line) {
-    logBatch_.push_back(line);
-    if (!logBatchTimer_ && hwnd_ != nullptr && !ending_) {
-        logBatchTimer_ = SetTimer(hwnd_, kLogBatchTimer, kLogBatchMs, nullptr) != 0;
-    }
-    return logCount() - 1;
-}
-
-void Win32Window::logShowBatch() {
-    if (logBatchTimer_ && hwnd_ != nullptr) KillTimer(hwnd_, kLogBatchTimer);
-    logBatchTimer_ = false;
-    HWND list = control(ID_LOG_LIST);
-    if (!logBatch_.empty()) {
-        std::vector<std::string> lines = std::exchange(logBatch_, {});
-        if (list != nullptr) {
-            // One redraw for the whole batch.
-            SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-            HDC dc = GetDC(list);
-            HGDIOBJ old = dc != nullptr ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(
-                                                               list, WM_GETFONT, 0, 0)))
-                                        : nullptr;
-            for (const std::string& line : lines) {
-                SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-                SIZE extent{};
-                if (dc != nullptr &&
-                    GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
-                    logWidest_ = std::max(logWidest_, static_cast<int>(extent.cx) + 8);
-                }
+BatchedLogList::ListControl Win32Window::logListControl(Win32Window* window) {
+    ListControl control;
+    control.append = [window](const std::vector<std::string>& lines) {
+        HWND list = window->control(ID_LOG_LIST);
+        if (list == nullptr) return;
+        // One redraw for them all.
+        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        HDC dc = GetDC(list);
+        HGDIOBJ old = dc != nullptr ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(
+                                                           list, WM_GETFONT, 0, 0)))
+                                    : nullptr;
+        int& widest = window->logWidest_;
+        for (const std::string& line : lines) {
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+            // Long lines can be scrolled to sideways.
+            SIZE extent{};
+            if (dc != nullptr &&
+                GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
+                widest = std::max(widest, static_cast<int>(extent.cx) + 8);
             }
-            if (dc != nullptr) {
-                SelectObject(dc, old);
-                ReleaseDC(list, dc);
-            }
-            SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(logWidest_), 0);
-            SendMessageA(list, WM_SETREDRAW, TRUE, 0);
-            InvalidateRect(list, nullptr, TRUE);
         }
-    }
-    const int top = std::exchange(logBatchTop_, -1);
-    if (list != nullptr && top >= 0) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
-}
-
-int Win32Window::logCount() const {
-    HWND list = control(ID_LOG_LIST);
-    LRESULT shown = list != nullptr ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
-    return static_cast<int>(std::max<LRESULT>(shown, 0)) + static_cast<int>(logBatch_.size());
-}
-
-void Win32Window::logSetTop(int index) {
-    HWND list = control(ID_LOG_LIST);
-    if (list == nullptr) return;
-    const int shown = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-    if (index >= shown && index < logCount()) {
-        logBatchTop_ = index;  // a batched line: scrolled to when it shows
-        return;
-    }
-    logBatchTop_ = -1;
-    if (index >= 0 && index < shown) SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
-}
-
-void Win32Window::logRemoveOldest(int count) {
-    HWND list = control(ID_LOG_LIST);
-    const int shown = list != nullptr ? static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0)) : 0;
-    const int fromList = std::clamp(count, 0, std::max(shown, 0));
-    if (fromList > 0) {
+        if (dc != nullptr) {
+            SelectObject(dc, old);
+            ReleaseDC(list, dc);
+        }
+        SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest), 0);
+        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+    };
+    control.scrollTo = [window](int index) {
+        if (HWND list = window->control(ID_LOG_LIST)) {
+            SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        }
+    };
+    control.dropFront = [window](int count) {
+        HWND list = window->control(ID_LOG_LIST);
+        if (list == nullptr) return;
         // A list box keeps each line's selection with the line, so the
         // selected lines that stay move up selected.
         SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-        for (int i = 0; i < fromList; ++i) SendMessageA(list, LB_DELETESTRING, 0, 0);
+        for (int i = 0; i < count; ++i) SendMessageA(list, LB_DELETESTRING, 0, 0);
         SendMessageA(list, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list, nullptr, TRUE);
-    }
-    const int fromBatch = std::clamp(count - fromList, 0, static_cast<int>(logBatch_.size()));
-    if (fromBatch > 0) logBatch_.erase(logBatch_.begin(), logBatch_.begin() + fromBatch);
-    if (logBatchTop_ >= 0) logBatchTop_ = std::max(0, logBatchTop_ - fromList - fromBatch);
-}
-
-void Win32Window::logReset() {
-    logBatch_.clear();
-    logBatchTop_ = -1;
-    if (logBatchTimer_ && hwnd_ != nullptr) KillTimer(hwnd_, kLogBatchTimer);
-    logBatchTimer_ = false;
-    logWidest_ = 0;
-    if (HWND list = control(ID_LOG_LIST)) {
-        SendMessageA(list, LB_RESETCONTENT, 0, 0);
-        SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
-    }
+    };
+    control.clear = [window] {
+        window->logWidest_ = 0;
+        if (HWND list = window->control(ID_LOG_LIST)) {
+            SendMessageA(list, LB_RESETCONTENT, 0, 0);
+            SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
+        }
+    };
+    control.batchTimer = [window](bool run) {
+        if (window->hwnd_ == nullptr) return;
+        if (!run) {
+            KillTimer(window->hwnd_, kLogBatchTimer);
+        } else if (!window->ending_) {
+            SetTimer(window->hwnd_, kLogBatchTimer, static_cast<UINT>(LOG_BATCH_MS), nullptr);
+        }
+    };
+    return control;
 }
 
 std::vector<int> Win32Window::logSelection() const {
@@ -236,60 +181,54 @@ void Win32Window::setStatus(const std::string& text) { setText(ID_STATUS_LINE, t
 
 // --- the progress strip ----------------------------------------------------------
 
-void Win32Window::stripCreate(const Rect& rect) {
-    stripDestroy();
-    if (hwnd_ == nullptr) return;
-    strip_ = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
-                             rect.width(), rect.height(), hwnd_, nullptr, instance_, nullptr);
-    if (strip_ == nullptr) return;
-    // Above any control it may overlap.
-    SetWindowPos(strip_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // Words on the strip: drawn over the bar after it paints.
-    SetWindowLongPtrA(strip_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    stripDefaultProc_ =
-        SetWindowLongPtrA(strip_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&stripProc));
-    if (stripFont_ == nullptr) {
-        // The strip is a few pixels high: its words in a font that fits it.
-        stripFont_ = CreateFontA(-std::max(6, rect.height() - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
-                                 FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-    }
-    SendMessageA(strip_, PBM_SETRANGE32, 0, kStripSteps);
-    SendMessageA(strip_, PBM_SETSTEP, 1, 0);
-    stripUpper_ = 100;  // a new strip's range, as a common control's
-    stripPosition_ = 0;
-    stripText_.clear();
-    SendMessageA(strip_, PBM_SETPOS, 0, 0);
-}
-
-void Win32Window::stripDestroy() {
-    if (strip_ != nullptr) {
-        HWND going = std::exchange(strip_, nullptr);
-        SetWindowLongPtrA(going, GWLP_WNDPROC, stripDefaultProc_);
-        SetWindowLongPtrA(going, GWLP_USERDATA, 0);
-        DestroyWindow(going);
-    }
-    stripDefaultProc_ = 0;
-    stripPosition_ = 0;
-    stripText_.clear();
-    if (stripFont_ != nullptr) {
-        DeleteObject(stripFont_);
-        stripFont_ = nullptr;
-    }
-}
-
-void Win32Window::stripSetRange(uint32_t upper) {
-    if (strip_ == nullptr) return;
-    stripUpper_ = upper;
-    stripSetPos(stripPosition_);
-}
-
-void Win32Window::stripSetPos(uint32_t pos) {
-    if (strip_ == nullptr) return;
-    // A progress bar keeps its position inside its range.
-    stripPosition_ = std::min(pos, stripUpper_);
-    uint64_t steps = stripUpper_ == 0 ? 0 : uint64_t{stripPosition_} * kStripSteps / stripUpper_;
-    SendMessageA(strip_, PBM_SETPOS, static_cast<WPARAM>(steps), 0);
+ScaledStrip::StripControl Win32Window::stripControl(Win32Window* window) {
+    StripControl control;
+    control.make = [window](const Rect& rect) {
+        if (window->hwnd_ == nullptr) return false;
+        HWND strip = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, rect.left,
+                                     rect.top, rect.width(), rect.height(), window->hwnd_, nullptr,
+                                     window->instance_, nullptr);
+        if (strip == nullptr) return false;
+        window->strip_ = strip;
+        // Above any control it may overlap.
+        SetWindowPos(strip, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        // Words on the strip: drawn over the bar after it paints.
+        SetWindowLongPtrA(strip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+        window->stripDefaultProc_ =
+            SetWindowLongPtrA(strip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&stripProc));
+        if (window->stripFont_ == nullptr) {
+            // The strip is a few pixels high: its words in a font that fits it.
+            window->stripFont_ = CreateFontA(
+                -std::max(6, rect.height() - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                DEFAULT_PITCH | FF_SWISS, "Arial");
+        }
+        SendMessageA(strip, PBM_SETRANGE32, 0, STRIP_STEPS);
+        SendMessageA(strip, PBM_SETSTEP, 1, 0);
+        window->stripText_.clear();
+        SendMessageA(strip, PBM_SETPOS, 0, 0);
+        return true;
+    };
+    control.remove = [window] {
+        if (window->strip_ != nullptr) {
+            HWND going = std::exchange(window->strip_, nullptr);
+            SetWindowLongPtrA(going, GWLP_WNDPROC, window->stripDefaultProc_);
+            SetWindowLongPtrA(going, GWLP_USERDATA, 0);
+            DestroyWindow(going);
+        }
+        window->stripDefaultProc_ = 0;
+        window->stripText_.clear();
+        if (window->stripFont_ != nullptr) {
+            DeleteObject(window->stripFont_);
+            window->stripFont_ = nullptr;
+        }
+    };
+    control.showStep = [window](int step) {
+        if (window->strip_ != nullptr) {
+            SendMessageA(window->strip_, PBM_SETPOS, static_cast<WPARAM>(step), 0);
+        }
+    };
+    return control;
 }
 
 void Win32Window::stripSetText(const std::string& text) {
