@@ -7,12 +7,12 @@
 //
 // Principles of operation: posts and cross-thread sends go through the
 // common loop part's queue (queued_loop.h), whose wake signals a condition
-// variable; runUntil()
-// is the event loop, running queued jobs as they come and onTimer() every
-// timer period until the caller's condition holds, its time runs out or
-// the operator interrupts. Questions (Yes/No, OK/Cancel boxes) go to the
-// front end's answerer, which may run the loop itself while it waits, as a
-// modal box does. Nothing here decides anything for the core.
+// variable; runUntil() is the event loop, running queued jobs as they come
+// and onTimer() every timer period until the caller's condition holds, its
+// time runs out or the operator interrupts. Questions (Yes/No, OK/Cancel
+// boxes) go to the front end's answerer, which may run the loop itself
+// while it waits, as a modal box does. Nothing here decides anything for
+// the core.
 #pragma once
 
 #include <chrono>
