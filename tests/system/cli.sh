@@ -123,11 +123,20 @@ assert "not a serial device" in ports[2]["why"], ports
 PY
 
 # --- the standalone simulator on a pseudo-terminal (no modem lines) ---------
-"$sim" --link "$work/com1" --menu --speed 115200 --time-scale 20 </dev/null >"$work/sim.out" 2>&1 &
+# In real time, as a technician tries it: a pseudo-terminal reports no output
+# queue, so only the program's own account of the line's time keeps the
+# switch back to 38 400 from garbling the image's tail.
+"$sim" --link "$work/com1" --menu --speed 115200 </dev/null >"$work/sim.out" 2>&1 &
 pids+=($!)
 wait_for_link "$work/com1" || fail "no pseudo-terminal from the simulator"
 run 0 --port 1="$work/com1" --no-wait --yes --json download bootloader
 expect_out "$bootloader_bytes bytes sent."
+# The time it reports is never shorter than the line's at 115 200 baud.
+python3 - "$work/out" "$bootloader_bytes" <<'PY' || fail "a rate above the line's"
+import json, sys
+record = json.loads(open(sys.argv[1]).read().splitlines()[-1])
+assert record["seconds"] >= int(sys.argv[2]) * 11 / 115200, record
+PY
 wait_for_text "$work/sim.out" "finished taking in the data: $bootloader_bytes bytes (0 garbled)" ||
   { tail -5 "$work/sim.out"; fail "the unit did not count the bootloader whole"; }
 

@@ -471,9 +471,44 @@ TEST_F(TermiosPortTest, ALargeWriteCompletesWhileTheFarEndReads) {
     const IoCount written = device->write(sent.data(), sent.size());
     EXPECT_EQ(written.count, sent.size());
     EXPECT_FALSE(written.error.isError()) << written.error.text();
-    EXPECT_FALSE(device->drain().isError());
     ASSERT_TRUE(ready(reader));
     EXPECT_EQ(reader.get(), sent);
+}
+
+// A pseudo-terminal reports no output queue, so its drain waits for the time
+// the bytes would take on a line at the port's speed; a change of speed
+// waits that long too, so the far end takes the last bytes in at the speed
+// they were written at. close() ends such a wait at once.
+TEST_F(TermiosPortTest, APseudoTerminalDrainsInTheLinesTime) {
+    using Steady = std::chrono::steady_clock;
+    LineSettings line = kProgramLine;
+    line.baud = 115200;
+    auto device = openConfigured(line);
+    ASSERT_TRUE(device);
+    // 1152 bytes are 110 ms at 115 200 baud, 11 bit times a byte.
+    const std::vector<uint8_t> sent = pattern(1152);
+    for (const bool speedChange : {false, true}) {
+        SCOPED_TRACE(speedChange ? "speed change" : "drain");
+        auto reader = std::async(std::launch::async, [&] { return pty.receive(sent.size()); });
+        const auto start = Steady::now();
+        ASSERT_EQ(device->write(sent.data(), sent.size()).count, sent.size());
+        const SysError done = speedChange ? device->setBaud(115200) : device->drain();
+        EXPECT_FALSE(done.isError()) << done.text();
+        EXPECT_GE(Steady::now() - start, 100ms);
+        ASSERT_TRUE(ready(reader));
+        EXPECT_EQ(reader.get(), sent);
+    }
+
+    // Nobody need wait out a long line time to close the port.
+    const std::vector<uint8_t> more = pattern(1 << 16);  // some 6 s at 115 200
+    auto reader = std::async(std::launch::async, [&] { return pty.receive(more.size()); });
+    ASSERT_EQ(device->write(more.data(), more.size()).count, more.size());
+    ASSERT_TRUE(ready(reader));
+    auto draining = std::async(std::launch::async, [&] { return device->drain(); });
+    EXPECT_EQ(draining.wait_for(50ms), std::future_status::timeout);
+    device->close();
+    ASSERT_TRUE(ready(draining));
+    EXPECT_EQ(draining.get().kind(), ErrorKind::Invalid);
 }
 
 TEST_F(TermiosPortTest, CloseEndsAWriteNobodyReads) {

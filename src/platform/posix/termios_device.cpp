@@ -26,6 +26,10 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kDrainPollMs = 2;
 // On top of the time the queued bytes need on the line.
 constexpr auto kDrainMargin = std::chrono::milliseconds(1000);
+// A pseudo-terminal's far side takes in what the line carries on its own
+// schedule: before a change of speed it gets this long beyond the line's
+// time to have taken the last bytes in at the speed they were written at.
+constexpr auto kPtySpeedChangeSettle = std::chrono::milliseconds(50);
 // poll() saying "readable" while nothing is queued, this many times in a
 // row, means the driver is broken: the device counts as lost.
 constexpr int kMaxEmptyReadable = 100;
@@ -134,7 +138,10 @@ SysError TermiosDevice::configure(const LineSettings& wanted) {
 
 void TermiosDevice::purge() {
     Use use(*this);
-    if (use) tcflush(use.fd, TCIOFLUSH);
+    if (!use) return;
+    tcflush(use.fd, TCIOFLUSH);
+    std::lock_guard lock(lineLock_);
+    lineFreeAt_ = {};  // what was dropped takes no time on the line
 }
 
 void TermiosDevice::raiseDtrRts() {
@@ -155,7 +162,8 @@ SysError TermiosDevice::setBaud(uint32_t baud) {
     // Changing the speed under bytes still in the driver garbles them: the
     // tail of an image must leave at the speed it was written at. A drain
     // that fails for another reason than close still lets the change go on.
-    const SysError drained = drainOn(use.fd);
+    SysError drained = drainOn(use.fd);
+    if (pseudoTerminal_ && !drained.isError()) drained = awaitLineFree(kPtySpeedChangeSettle);
     if (closing_) return posixError(EBADF);
     termios t{};
     if (tcgetattr(use.fd, &t) != 0) return lastPosixError();
@@ -239,6 +247,7 @@ IoCount TermiosDevice::write(const uint8_t* bytes, size_t n) {
         const ssize_t put = ::write(use.fd, bytes + result.count, n - result.count);
         if (put > 0) {
             result.count += static_cast<size_t>(put);
+            if (pseudoTerminal_) countOnLine(static_cast<size_t>(put));
             deadline = SteadyClock::now() + std::chrono::milliseconds(SERIAL_WRITE_WAIT_MS);
             continue;
         }
@@ -289,7 +298,32 @@ SysError TermiosDevice::drainOn(int fd) {
             return lastPosixError();
         }
     }
+    if (pseudoTerminal_) return awaitLineFree({});
     return {};
+}
+
+void TermiosDevice::countOnLine(size_t bytes) {
+    const auto onLine = std::chrono::microseconds(
+        static_cast<int64_t>(bytes) * LINE_BITS_PER_BYTE * 1000000 / std::max<uint32_t>(settings().baud, 1));
+    std::lock_guard lock(lineLock_);
+    lineFreeAt_ = std::max(lineFreeAt_, SteadyClock::now()) + onLine;
+}
+
+SysError TermiosDevice::awaitLineFree(SteadyClock::duration extra) {
+    SteadyClock::time_point until;
+    {
+        std::lock_guard lock(lineLock_);
+        if (lineFreeAt_ == SteadyClock::time_point{}) return {};
+        until = lineFreeAt_ + extra;
+    }
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - SteadyClock::now());
+        if (left.count() <= 0) return {};
+        pollfd closed = {closeFd_, POLLIN, 0};
+        const int ready = poll(&closed, 1, static_cast<int>(left.count()));
+        if (ready > 0) return posixError(EBADF);
+        if (ready < 0 && errno != EINTR) return lastPosixError();
+    }
 }
 
 SysError TermiosDevice::drain() {

@@ -20,6 +20,14 @@
 //   pseudo-terminal closed) shows up as POLLHUP/POLLERR or as EIO, ENXIO or
 //   ENODEV (Gone). waitReceived() reports that once as Lost; later waits then
 //   watch only wake() and close(), so a receive loop never spins on it.
+// - A pseudo-terminal has no wire and reports no output queue: tcdrain()
+//   returns at once, while the far side may not yet have taken in what was
+//   written. So for a pseudo-terminal the device keeps the time the bytes
+//   written would need on a line at the port's speed, counted from each
+//   write, and drain() waits until then; a change of speed waits a little
+//   longer, for the far side to take the last bytes in at the speed they
+//   were written at. The program's times over a pseudo-terminal are then a
+//   real port's, and no rate comes out above the line's.
 // - configure() also asks the driver for low latency (ASYNC_LOW_LATENCY):
 //   a USB adapter then hands each answer of the unit over at once instead
 //   of holding it for its latency timer. A driver that refuses (a
@@ -76,6 +84,11 @@ private:
     // Waits for room to write until `deadline`, then fails with ETIMEDOUT.
     SysError awaitWritable(int fd, std::chrono::steady_clock::time_point deadline);
     SysError drainOn(int fd);
+    // Pseudo-terminals only: `bytes` just written go onto the line's time.
+    void countOnLine(size_t bytes);
+    // Pseudo-terminals only: waits until the line's time for what was
+    // written, and `extra`, has passed, or close() is called (EBADF).
+    SysError awaitLineFree(std::chrono::steady_clock::duration extra);
     // Remembers that the device went away when `err` says so.
     void noteFailure(int err);
 
@@ -88,6 +101,10 @@ private:
 
     mutable std::mutex settingsLock_;
     LineSettings settings_;
+
+    // When the bytes written so far would have left a line (pseudo-terminals).
+    std::mutex lineLock_;
+    std::chrono::steady_clock::time_point lineFreeAt_{};
 
     std::atomic<bool> lost_{false};
     std::atomic<bool> lostReported_{false};
