@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -252,13 +253,20 @@ void openLine(const char* device) {
     if (tcgetattr(fd, &t) != 0) die("not a terminal");
     cfmakeraw(&t);
     // The unit's line: 38 400 baud, 8 data bits, odd parity, one stop bit.
-    t.c_cflag = CS8 | PARENB | PARODD | CLOCAL | CREAD;
-    t.c_iflag = INPCK;
+    t.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS);
+    t.c_cflag |= CS8 | PARENB | PARODD | CLOCAL | CREAD;
+    t.c_iflag |= INPCK;
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, B38400);
     cfsetospeed(&t, B38400);
-    if (tcsetattr(fd, TCSANOW, &t) != 0) die("cannot set the line up");
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        // A pty keeps no PARENB (the C library then reports EINVAL); the
+        // simulator takes PARODD alone as odd parity, as orlant-cli's
+        // termios back end has it on a pty.
+        t.c_cflag &= ~PARENB;
+        if (tcsetattr(fd, TCSANOW, &t) != 0) die(std::strerror(errno));
+    }
     tcflush(fd, TCIOFLUSH);  // nothing the unit sent earlier is an answer
 }
 
