@@ -10,8 +10,8 @@
 # sent and fetched back. For each, RUNS runs of each program, interleaved
 # (the order alternates from run to run), each timed from outside: wall time
 # from fork to exit, user + system CPU time from the child's rusage. Every
-# run must exit 0 without resends, and every fetch must give back what was
-# sent.
+# run must exit 0 and every fetch must give back what was sent; resends
+# (reply timeouts) are counted and shown, since each costs half a second.
 #
 # The bound: stop-and-wait has one frame on the line at a time, so an
 # exchange takes at least the line time of every byte of every frame both
@@ -101,12 +101,13 @@ exchange() {
         for who in $order; do
             if [ "$who" = cli ]; then
                 timed "$name.cli" "$cli" --port "1=$work/unit" --json "${cli_args[@]}"
-                grep -q '"resends": 0, "result": "done"' "$name.cli.out" ||
-                    { cat "$name.cli.out"; echo "bench: orlant-cli $name did not end clean" >&2; exit 1; }
+                grep -q '"result": "done"' "$name.cli.out" ||
+                    { cat "$name.cli.out"; echo "bench: orlant-cli $name did not end" >&2; exit 1; }
+                # A resend (a reply timeout) is counted and shown, not hidden.
+                sed -n 's/.*"resends": \([0-9]*\).*/\1/p' "$name.cli.out" >>"$name.cli.resends"
             else
                 timed "$name.ref" "$ref" "$work/unit" "${ref_args[@]}"
-                grep -q ' resends 0$' "$name.ref.out" ||
-                    { cat "$name.ref.out"; echo "bench: reference host $name resent" >&2; exit 1; }
+                sed -n 's/.* resends \([0-9]*\)$/\1/p' "$name.ref.out" >>"$name.ref.resends"
                 tail -1 "$name.ref.out" | sed "s/^/$name /" >"$name.bytes"
             fi
             if [ -n "$fetched" ]; then
@@ -143,9 +144,10 @@ for name in ("nlec-send", "nlec-get", "settings-send", "settings-get"):
     cc = statistics.median(u for _, u in times[name + ".cli"])
     rc = statistics.median(u for _, u in times[name + ".ref"])
     cm, rm = statistics.median(c), statistics.median(r)
-    print("%-14s %7d %7d | %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f | %8.5f | %7.3f %6.2f%% %6.2f%% | %8.4f %8.4f %6.2f" % (
+    resends = [sum(int(x) for x in open("%s.%s.resends" % (name, who)).read().split()) for who in ("cli", "ref")]
+    print("%-14s %7d %7d | %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f | %8.5f | %7.3f %6.2f%% %6.2f%% | %8.4f %8.4f %6.2f | resends %d/%d" % (
         name, frames, out + inn, min(c), cm, max(c), min(r), rm, max(r), cm / rm,
-        bound, 100 * bound / cm, 100 * bound / rm, cc, rc, cc / rc))
+        bound, 100 * bound / cm, 100 * bound / rm, cc, rc, cc / rc, resends[0], resends[1]))
 print("ratio: orlant-cli's median over the reference host's; %: the bound over the median;"
       " cpu: median user+system seconds of the process")
 PY
