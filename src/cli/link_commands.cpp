@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "cli/session.h"
+#include "cli/trace_catch_up.h"
 #include "platform/ids.h"
 #include "platform/timing.h"
 
@@ -20,9 +21,10 @@ using std::chrono::seconds;
 // at all; code 19 has no transfer waiting on it, so the command listens
 // about twice that long and then ends, answer or not.
 constexpr milliseconds CODE19_ANSWER_WAIT{2 * LINK_REPLY_TIMEOUT_MS};
-// The receive thread adds its lines about a chunk (the raw trace) just
-// after the frames in it: a tick more shows those of the answer's chunk.
-constexpr milliseconds ANSWER_SETTLE{TICK_MS};
+// With the trace on, the receive thread's line about the answer's chunk
+// comes just after the answer (see TraceCaughtUp); it is waited for, never
+// longer than this, which only guards against a receive thread held up.
+constexpr milliseconds TRACE_CATCH_UP_LIMIT{LINK_REPLY_TIMEOUT_MS};
 // Without --seconds a monitor runs until Ctrl-C, a day's wait at a time.
 constexpr hours MONITOR_SLICE{24};
 
@@ -38,8 +40,9 @@ int Session::code19() {
     const RunEnd end = window_.runUntil(
         [&] { return framesDelivered_ > before || !shell_.port().isOpen(); }, CODE19_ANSWER_WAIT);
     if (end == RunEnd::Interrupted) return stopped();
-    if (end == RunEnd::Done && window_.runUntil([] { return false; }, ANSWER_SETTLE) ==
-                                   RunEnd::Interrupted) {
+    if (end == RunEnd::Done && options_.trace &&
+        window_.runUntil([&] { return TraceCaughtUp(shell_.log().lines()); },
+                         TRACE_CATCH_UP_LIMIT) == RunEnd::Interrupted) {
         return stopped();
     }
     record_.result = Result::Done;

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "cli/session.h"
+#include "cli/trace_catch_up.h"
 #include "platform/timing.h"
 
 namespace orlant::cli {
@@ -20,9 +21,11 @@ using std::chrono::milliseconds;
 // six resends of a frame it left unanswered. This bound only guards
 // against a lost end; at 38 400 baud it would carry some 150 MB.
 constexpr hours TRANSFER_GUARD{12};
-// The receive thread adds its trace lines about a chunk just after the
-// frames in it: a tick more shows those of the last answer.
-constexpr milliseconds TRACE_SETTLE{TICK_MS};
+// With the trace on, the receive thread's line about the last answer's
+// chunk comes just after that answer (see TraceCaughtUp); it is waited
+// for, never longer than this, which only guards against a receive thread
+// held up.
+constexpr milliseconds TRACE_CATCH_UP_LIMIT{LINK_REPLY_TIMEOUT_MS};
 
 struct OutcomeRow {
     TransferOutcome outcome;
@@ -72,7 +75,8 @@ int Session::transfer() {
         return finish(EXIT_FAILED);
     }
     if (options_.trace &&
-        window_.runUntil([] { return false; }, TRACE_SETTLE) == RunEnd::Interrupted) {
+        window_.runUntil([&] { return TraceCaughtUp(shell_.log().lines()); },
+                         TRACE_CATCH_UP_LIMIT) == RunEnd::Interrupted) {
         return stopped();
     }
     int code = EXIT_FAILED;

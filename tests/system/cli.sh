@@ -201,6 +201,20 @@ expect_out "Code 19 sent."
 with_unit 0 --answer 3:2:thanks -- code19
 expect_out "LOG:  Id=2, Cmd=3, cs=660,660, len=6,  buf(6)=thanks"
 
+# With the trace, the raw lines of the answer's bytes are all shown before
+# the command ends: together they end with the answer's text, and the last
+# of them (the chunk that completed the frame) follows its FRAME IN line.
+# The command ends as soon as they are in, so a few runs give a late line
+# its chances to be lost.
+for _ in 1 2 3 4 5 6 7 8; do
+  with_unit 0 --answer 3:2:thanks -- --trace code19
+  expect_out "FRAME IN: Cmd=3, Id=2, len=6, cs=660,660"
+  raw=$(sed -n 's/^RAW_DATA: //p' "$work/out" | tr -d '\n')
+  [[ "$raw" == *thanks ]] || fail "the answer's raw trace not shown whole (got \"$raw\")"
+  sed -n '/^FRAME IN: Cmd=3/,$p' "$work/out" | grep -q '^RAW_DATA: ' ||
+    fail "no raw trace line after the answer's frame"
+done
+
 # The trace, and a complaint answered by a resend of the same frame
 # (checksum 127 = 01+01+05 + "x").
 with_unit 0 --answer 1:5:x -- --trace --json code19
