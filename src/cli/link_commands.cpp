@@ -21,10 +21,6 @@ using std::chrono::seconds;
 // at all; code 19 has no transfer waiting on it, so the command listens
 // about twice that long and then ends, answer or not.
 constexpr milliseconds CODE19_ANSWER_WAIT{2 * LINK_REPLY_TIMEOUT_MS};
-// With the trace on, the receive thread's line about the answer's chunk
-// comes just after the answer (see TraceCaughtUp); it is waited for, never
-// longer than this, which only guards against a receive thread held up.
-constexpr milliseconds TRACE_CATCH_UP_LIMIT{LINK_REPLY_TIMEOUT_MS};
 // Without --seconds a monitor runs until Ctrl-C, a day's wait at a time.
 constexpr hours MONITOR_SLICE{24};
 

@@ -10,10 +10,17 @@
 // waits for nothing.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <string>
 
+#include "platform/timing.h"
+
 namespace orlant::cli {
+
+// A command waits for the trace to catch up never longer than this, which
+// only guards against a receive thread held up.
+constexpr std::chrono::milliseconds TRACE_CATCH_UP_LIMIT{LINK_REPLY_TIMEOUT_MS};
 
 inline bool TraceCaughtUp(const std::deque<std::string>& lines) {
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {

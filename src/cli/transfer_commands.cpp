@@ -21,11 +21,6 @@ using std::chrono::milliseconds;
 // six resends of a frame it left unanswered. This bound only guards
 // against a lost end; at 38 400 baud it would carry some 150 MB.
 constexpr hours TRANSFER_GUARD{12};
-// With the trace on, the receive thread's line about the last answer's
-// chunk comes just after that answer (see TraceCaughtUp); it is waited
-// for, never longer than this, which only guards against a receive thread
-// held up.
-constexpr milliseconds TRACE_CATCH_UP_LIMIT{LINK_REPLY_TIMEOUT_MS};
 
 struct OutcomeRow {
     TransferOutcome outcome;
