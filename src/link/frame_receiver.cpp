@@ -19,6 +19,22 @@ void FrameReceiver::receiveBytes(const uint8_t* bytes, size_t count) {
     }
 }
 
+size_t FrameReceiver::bytesToComplete() const {
+    // A frame takes at least one payload byte, even when its length is 0.
+    switch (words_.rxState.load()) {
+    case RX_WAIT_SYNC2: return 1 + FRAME_HEADER_BYTES + 1;
+    case RX_HEADER: {
+        size_t payload = 1;
+        // The length follows the checksum, low byte first.
+        if (headerCount_ >= 4) payload = std::max<size_t>(header_[2] | header_[3] << 8, 1);
+        return FRAME_HEADER_BYTES - headerCount_ + payload;
+    }
+    case RX_PAYLOAD:
+        return std::max<size_t>(packet_.length, 1) - static_cast<size_t>(packet_.payloadCount);
+    default: return 0;
+    }
+}
+
 // The payload is taken in runs, copied and summed in one pass: it is most
 // of what the unit sends. A reset from the supervisor lands at the end of
 // the run, microseconds later; it comes only after 100 ms of silence.

@@ -66,6 +66,10 @@ public:
     void receiveBytes(const uint8_t* bytes, size_t count);
     // Any thread: back to hunting; a partial frame is dropped.
     void reset() { words_.rxState = RX_WAIT_SYNC1; }
+    // Receive thread: how many more bytes the frame begun needs at the
+    // least (its payload counts once its header gives the length); 0
+    // between frames.
+    size_t bytesToComplete() const;
 
 private:
     void take(uint8_t byte);  // outside the payload

@@ -48,6 +48,15 @@ constexpr uint32_t SERIAL_WRITE_WAIT_MS = 1000;
 constexpr size_t RX_CHUNK_MAX = 511;
 // With no port open, the receive thread looks for one this often.
 constexpr uint32_t RX_IDLE_MS = 500;
+// Inside a frame the receive thread sleeps through the line time of the
+// bytes still to come instead of waking for each one, but for the last
+// RX_NAP_SPARE_BYTES of them, so that its sleep running long does not delay
+// the answer, and never longer than RX_NAP_MAX_MS, well inside the 100 ms
+// after which a frame that stopped coming is resent. A nap shorter than
+// RX_NAP_MIN_US saves nothing.
+constexpr size_t RX_NAP_SPARE_BYTES = 2;
+constexpr uint32_t RX_NAP_MAX_MS = 40;
+constexpr uint64_t RX_NAP_MIN_US = 500;
 // The most received bytes kept for a raw operation that listens (the erase
 // waits for two); past this the oldest go.
 constexpr size_t RAW_LISTEN_MAX = 65536;

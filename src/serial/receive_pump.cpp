@@ -50,6 +50,7 @@ int ReceivePump::run() {
             switch (outcome.kind) {
             case WaitOutcome::Received:
                 drainReceived(*device);
+                napInsideFrame(*device);
                 break;
             case WaitOutcome::Woken:
                 break;
@@ -89,6 +90,22 @@ void ReceivePump::drainReceived(SerialDevice& device) {
         deliver(chunk, n);
         if (traceEnabled_ != 0) AppendLogLine(log_, RenderRawTrace(chunk, n));
     }
+}
+
+void ReceivePump::napInsideFrame(SerialDevice& device) {
+    ByteReceiver* receiver = receiver_.load();
+    if (receiver == nullptr) return;
+    const size_t awaited = receiver->bytesAwaited();
+    if (awaited <= RX_NAP_SPARE_BYTES) return;
+    const uint32_t baud = std::max<uint32_t>(device.settings().baud, 1);
+    const uint64_t lineUs =
+        (awaited - RX_NAP_SPARE_BYTES) * uint64_t{LINE_BITS_PER_BYTE} * 1000000 / baud;
+    const uint64_t us = std::min<uint64_t>(lineUs, uint64_t{RX_NAP_MAX_MS} * 1000);
+    if (us < RX_NAP_MIN_US) return;
+    std::unique_lock<std::mutex> hold(lock_);
+    // A raw operation takes every byte as it comes.
+    if (listening_) return;
+    clock_.waitForUs(hold, wake_, us, [this] { return stopping(); });
 }
 
 void ReceivePump::deliver(const uint8_t* bytes, size_t count) {

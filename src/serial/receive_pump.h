@@ -2,6 +2,11 @@
 // the unit sent in chunks of at most 511 bytes and hands each chunk to the
 // frame receiver (or, while a raw operation listens, to that operation).
 //
+// Inside a frame it does not wake for each byte as it comes: it sleeps
+// through the line time of all but the last bytes the frame still needs
+// (see RX_NAP_SPARE_BYTES), then takes what has come in one read and waits
+// for the rest, so an answer is still taken as soon as its last byte is in.
+//
 // While no port is open it looks again every 500 ms. It never writes the
 // port handle: a device that went away is reported to the window thread,
 // which closes it.
@@ -36,6 +41,9 @@ class ByteReceiver {
 public:
     virtual ~ByteReceiver() = default;
     virtual void receiveBytes(const uint8_t* bytes, size_t count) = 0;
+    // How many more bytes must come before the receiver can make anything
+    // of them (the rest of a frame begun); 0: any byte may count.
+    virtual size_t bytesAwaited() const { return 0; }
 };
 
 class ReceivePump {
@@ -77,6 +85,9 @@ public:
 
 private:
     void drainReceived(SerialDevice& device);
+    // Sleeps through the line time of the bytes a frame begun still needs,
+    // but for the last few (see RX_NAP_SPARE_BYTES).
+    void napInsideFrame(SerialDevice& device);
     void deliver(const uint8_t* bytes, size_t count);
 
     Window& window_;

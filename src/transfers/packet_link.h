@@ -111,6 +111,7 @@ public:
 
 private:
     void receiveBytes(const uint8_t* bytes, size_t count) override;
+    size_t bytesAwaited() const override { return rx_.bytesToComplete(); }
     void write(const std::vector<uint8_t>& frame, bool resend);
     void giveUp();
     bool tracing() const { return pump_.tracing(); }

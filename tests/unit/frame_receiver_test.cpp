@@ -60,6 +60,34 @@ TEST(FrameReceiverTest, TheExampleFrameInAnyChunkingGivesOnePacket) {
     }
 }
 
+// What the receive thread may sleep through: after each byte of a frame,
+// exactly the bytes still missing, and nothing between frames, so that a
+// sleep never runs past the end of a frame.
+TEST(FrameReceiverTest, BytesToCompleteCountsDownToTheFramesLastByte) {
+    // Command 21 with a 5-byte payload, and the length-0 frame, which
+    // still takes one payload byte.
+    const Bytes five = cat({{0x7E, 0x7E, 0, 0, 0x05, 0x00, 0x15, 0x00, 0x02, 0x00},
+                            {'a', 'b', 'c', 'd', 'e'}});
+    const Bytes empty = {0x7E, 0x7E, 0, 0, 0x00, 0x00, 0x15, 0x00, 0x03, 0x00, 0x00};
+    for (const Bytes& frame : {kFrame16, five, empty}) {
+        Fixture f;
+        EXPECT_EQ(f.receiver.bytesToComplete(), 0u) << "before any byte";
+        f.feed({0x55});  // a stray byte before the frame
+        EXPECT_EQ(f.receiver.bytesToComplete(), 0u) << "after a stray byte";
+        for (size_t i = 0; i < frame.size(); ++i) {
+            f.feed({frame[i]});
+            // Once the first sync byte is in, the rest of the frame; before
+            // the length is known, at least one payload byte.
+            const size_t lengthKnownAt = 2 + 4;
+            const size_t expected = i + 1 == frame.size() ? 0
+                                    : i + 1 < lengthKnownAt ? 2 + 8 + 1 - (i + 1)
+                                                            : frame.size() - (i + 1);
+            EXPECT_EQ(f.receiver.bytesToComplete(), expected) << "after byte " << i;
+        }
+        EXPECT_EQ(f.frames.size(), 1u);
+    }
+}
+
 TEST(FrameReceiverTest, FramesAmongOtherBytes) {
     const Bytes withData = BuildFrame(RS232_CMD_FILE_GET_DATA, 9, std::string("a~~b\x7E", 5));
     struct Case {

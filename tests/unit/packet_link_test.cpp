@@ -112,8 +112,12 @@ TEST_F(PacketLinkTest, BytesThatStopInsideAFrameAreDroppedAfter100Ms) {
     beginTransfer();
     shell.link().sendPacket(RS232_CMD_NLEC_GET_BEGIN, "1");
     const std::vector<uint8_t> answer = BuildFrame(RS232_CMD_NLEC_GET_BEGIN, 1, "12");
+    // The receive thread's sleep through the rest of the frame's line time
+    // must not move the clock the 100 ms are counted on.
+    clock.holdTime = true;
     com1->receive({answer.begin(), answer.begin() + 6});
     ASSERT_TRUE(window.pumpUntil([&] { return shell.link().words().linkState == LINK_RECEIVING; }));
+    clock.holdTime = false;
     clock.advance(100);
     window.tick();
     EXPECT_EQ(copiesWritten(kNlecGet), 1u);

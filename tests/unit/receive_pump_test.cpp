@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -27,6 +30,8 @@ public:
         chunks.emplace_back(bytes, bytes + count);
         logLinesBefore.push_back(window_.log.size());
     }
+    size_t bytesAwaited() const override { return awaited.load(); }
+    std::atomic<size_t> awaited{0};  // what the receiver says it still needs
     std::mutex lock;
     std::vector<std::vector<uint8_t>> chunks;
     std::vector<size_t> logLinesBefore;
@@ -89,6 +94,54 @@ TEST_F(ReceivePumpTest, ABurstIsDrainedInChunksEachTracedAfterTheReceiverHadIt) 
     EXPECT_EQ(receiver.logLinesBefore, (std::vector<size_t>{0, 1}));
     EXPECT_EQ(window.log[0], RenderRawTrace(burst.data(), 511));
     EXPECT_EQ(window.log[1], RenderRawTrace(burst.data() + 511, 89));
+}
+
+// Inside a frame the thread sleeps through the line time of all but the
+// last two bytes still to come, at the port's speed and never past 40 ms,
+// so it reads a frame in a few goes rather than byte by byte; between
+// frames, and while a raw operation listens, it takes each byte as it
+// comes.
+TEST_F(ReceivePumpTest, InsideAFrameItSleepsThroughTheBytesStillToCome) {
+    struct Case {
+        size_t awaited;
+        bool listening;
+        uint32_t napMs;  // 0: none
+    };
+    // One byte is 11 bit times: 286.5 us at 38 400 baud.
+    const Case cases[] = {
+        {0, false, 0},   {2, false, 0},    {3, false, 0},  // under 500 us saves nothing
+        {4, false, 1},   {100, false, 29}, {1000, false, 40},
+        {100, true, 0},
+    };
+    pump.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.awaited);
+        pump.listenRaw(c.listening);
+        receiver.awaited = c.awaited;
+        const size_t before = clock.sleeps().size();
+        const size_t chunksBefore = chunkCount();
+        device->receive({0x7E});
+        if (c.listening) {
+            uint8_t byte = 0;
+            ASSERT_TRUE(window.pumpUntil([&] { return pump.takeRaw(&byte, 1, 0) == 1; }));
+        } else {
+            ASSERT_TRUE(window.pumpUntil([&] { return chunkCount() == chunksBefore + 1; }));
+        }
+        // The nap, if any, comes right after the read.
+        window.pumpUntil(
+            [&] {
+                const std::vector<uint32_t> all = clock.sleeps();
+                return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                                   [](uint32_t ms) { return ms > 0; });
+            },
+            50);
+        // (A raw listener's look at what has come, above, pauses for 0 ms.)
+        const std::vector<uint32_t> sleeps = clock.sleeps();
+        std::vector<uint32_t> naps;
+        std::copy_if(sleeps.begin() + static_cast<std::ptrdiff_t>(before), sleeps.end(),
+                     std::back_inserter(naps), [](uint32_t ms) { return ms > 0; });
+        EXPECT_EQ(naps, c.napMs == 0 ? std::vector<uint32_t>{} : std::vector<uint32_t>{c.napMs});
+    }
 }
 
 TEST_F(ReceivePumpTest, NoTraceLinesWhileTracingIsOff) {
