@@ -10,13 +10,20 @@
 # 2 229 360 bytes with the placeholder: 213 s at 115 200, 426 s at 57 600);
 # TIME_SCALE: the unit and its line that many times faster (default 1).
 #
-# Efficiency = bytes / seconds / (baud / 11), from the speed button to the
-# unit's count of the last byte. Goal: at least 99.5 %. A figure above
-# 100.05 % cannot come from an 11-bit line and is a fault of the measure, not
-# a success. Also shows the efficiency against the line the simulator really
-# paced (its bit times per byte come from the pty's settings), and the line
-# settings of the pty read back halfway through. Exits 1 on a missed goal, a
-# fault of the measure, or an image not taken in exactly.
+# One thing is stood in for: the unit's CTS, which a pty cannot carry, is
+# taken from what the simulator reports (the guide's speed buttons wait for
+# it). drain() is the termios back end's own.
+#
+# Efficiency = bytes / seconds / (baud / 11), twice: from the speed button
+# to the unit's count of the last byte (our clock), and from the unit's
+# first byte to its last (the unit's timestamps). Goal: at least 99.5 %. A
+# figure above 100.05 % cannot come from an 11-bit line and is a fault of the
+# measure, not a success. Also shows the program's time from the button to
+# the end of its worker against the line time, the efficiency against the
+# line the simulator really paced (its bit times per byte come from the
+# pty's settings), and the line settings of the pty read back halfway
+# through. Exits 1 on a missed goal, a fault of the measure, or an image not
+# taken in exactly.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -55,15 +62,24 @@ for speed in $speeds; do
     fi
     awk -v speed="$speed" '
         { v[$1] = substr($0, length($1) + 2) }
+        function verdict(e) {
+            return e > 100.05 ? "MEASUREMENT FAULT (above the line rate)" : e >= 99.5 ? "goal met" : "goal NOT met"
+        }
         END {
             eff = v["efficiency"] + 0
-            verdict = eff > 100.05 ? "MEASUREMENT FAULT (above the line rate)" : eff >= 99.5 ? "goal met" : "goal NOT met"
-            printf "stream at %6d baud, %s bytes, time scale %s: %.3f s (%.3f s of the unit, ideal %.3f s): %.2f %% of the line rate: %s\n",
-                speed, v["bytes"], v["time-scale"], v["seconds"], v["unit-seconds"], v["ideal-unit-seconds"], eff, verdict
-            printf "  against the line the simulator paced (%s bit times a byte): %.2f %%\n", v["paced-bits"], v["paced-efficiency"]
+            unit = v["unit-efficiency"] + 0
+            printf "stream at %6d baud, %s bytes, time scale %s (CTS stood in for), line time %.3f s\n",
+                speed, v["bytes"], v["time-scale"], v["ideal-unit-seconds"]
+            printf "  speed button to the last byte counted: %.3f s (%.3f s of the unit): %.3f %%: %s\n",
+                v["seconds"], v["unit-seconds"], eff, verdict(eff)
+            printf "  the unit'"'"'s clock, first byte to last: %.3f s: %.3f %%: %s\n",
+                v["unit-stream-seconds"], unit, verdict(unit)
+            printf "  the program, speed button to the end of its worker: %.3f s (line time %+.3f s)\n",
+                v["program-seconds"], v["program-seconds"] - v["ideal-unit-seconds"]
+            printf "  against the line the simulator paced (%s bit times a byte): %.3f %%\n", v["paced-bits"], v["paced-efficiency"]
             printf "  pty line settings halfway: %s\n", v["line-mid-stream"]
             printf "  unit: %s\n", v["unit"]
-            exit !(eff <= 100.05 && eff >= 99.5)
+            exit !(eff <= 100.05 && eff >= 99.5 && unit <= 100.05 && unit >= 99.5)
         }' "$out" || status=1
 done
 exit "$status"

@@ -12,16 +12,20 @@
 //
 // A pseudo-terminal has no modem lines, and the guide offers the speed
 // buttons only once the unit raises CTS. So COM1's device is the termios
-// device with one change: its CTS is the unit's, as the simulator reports
-// it (on in the menu and while receiving, off while booting and once the
-// unit has finished); and drain() and a change of speed wait until the unit
-// has counted every byte written, as they wait for the wire on a real port.
-// Every byte still goes through termios and the pty.
+// device with one thing stood in for: its CTS is the unit's, as the
+// simulator reports it (on in the menu and while receiving, off while
+// booting and once the unit has finished). Everything else is the termios
+// back end's own, drain() included: on a pty it waits out the time the
+// bytes written need on a line at the port's speed.
 //
-// The clock runs from the click on the speed button to the moment the unit
-// has counted the image's last byte. Efficiency = bytes / seconds / (baud /
-// 11). Halfway through the stream the line settings of the pty are read
-// back from a second descriptor on the slave.
+// Two clocks, efficiency = bytes / seconds / (baud / 11) on each: ours, from
+// the click on the speed button to the simulator's display showing the
+// image's last byte counted; and the unit's, from its first byte's start bit
+// ("receiving data" less one byte's time) to its last byte ("finished taking
+// in the data" less the unit's 2 s of silence). Also the time from the click
+// until the guide leaves the download page (the worker's end). Halfway
+// through the stream the line settings of the pty are read back from a
+// second descriptor on the slave.
 //
 //   orlant-stream-line-driver SIM_PROGRAM SPEED [BYTES] [TIME_SCALE]
 //
@@ -70,6 +74,9 @@ using Steady = std::chrono::steady_clock;
 
 constexpr const char* SOFTWARE_NAME = "ORLANT_2_REVO_SOFTWARE";
 constexpr int POLL_MS = 10;
+// The unit's silence after the last byte before it has "finished taking in
+// the data".
+constexpr double UNIT_IDLE_S = 2.0;
 
 [[noreturn]] void die(const std::string& why) {
     std::fprintf(stderr, "line_stream_driver: %s\n", why.c_str());
@@ -125,6 +132,9 @@ public:
         return Steady::time_point(Steady::duration(lastByteNs_.load()));
     }
     bool finished() const { return finished_; }
+    // The unit's own times (seconds) of its first byte and of its finish.
+    double receivingAt() const { return receivingAt_; }
+    double finishedAt() const { return finishedAt_; }
     std::string finishedLine() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return finishedLine_;
@@ -151,8 +161,11 @@ private:
                 picked_ = 0;
             } else if (has("] key \"") && has(": speed ")) {
                 picked_ = static_cast<uint32_t>(std::strtoul(line.c_str() + line.rfind(' ') + 1, nullptr, 10));
+            } else if (has("] receiving data at ")) {
+                receivingAt_ = std::strtod(line.c_str() + 1, nullptr);
             } else if (has("] finished taking in the data")) {
                 cts_ = false;
+                finishedAt_ = std::strtod(line.c_str() + 1, nullptr);
                 std::lock_guard<std::mutex> lock(mutex_);
                 finishedLine_ = line.substr(line.find("finished"));
                 while (!finishedLine_.empty() && finishedLine_.back() == '\n') finishedLine_.pop_back();
@@ -175,12 +188,13 @@ private:
     std::atomic<uint32_t> picked_{0};
     std::atomic<Steady::rep> lastByteNs_{0};
     std::atomic<bool> finished_{false};
+    std::atomic<double> receivingAt_{0}, finishedAt_{0};
     mutable std::mutex mutex_;
     std::string finishedLine_;
 };
 
 // The termios device of COM1 with the unit's CTS in place of the pty's
-// missing modem lines.
+// missing modem lines; every other call goes to the device as it is.
 class CtsFromUnit final : public SerialDevice {
 public:
     CtsFromUnit(std::shared_ptr<SerialDevice> device, const UnitReport& unit)
@@ -188,49 +202,20 @@ public:
     SysError configure(const LineSettings& s) override { return device_->configure(s); }
     void purge() override { device_->purge(); }
     void raiseDtrRts() override { device_->raiseDtrRts(); }
-    SysError setBaud(uint32_t baud) override {
-        awaitCarried();
-        return device_->setBaud(baud);
-    }
+    SysError setBaud(uint32_t baud) override { return device_->setBaud(baud); }
     LineSettings settings() const override { return device_->settings(); }
     size_t queued() override { return device_->queued(); }
     size_t readQueued(uint8_t* buffer, size_t max) override { return device_->readQueued(buffer, max); }
-    IoCount write(const uint8_t* bytes, size_t n) override {
-        const IoCount taken = device_->write(bytes, n);
-        written_ += taken.count;
-        return taken;
-    }
-    SysError drain() override {
-        awaitCarried();
-        return device_->drain();
-    }
+    IoCount write(const uint8_t* bytes, size_t n) override { return device_->write(bytes, n); }
+    SysError drain() override { return device_->drain(); }
     WaitOutcome waitReceived() override { return device_->waitReceived(); }
     void wake() override { device_->wake(); }
     ModemStatus modemStatus() override { return unit_.cts() ? ModemStatus::CtsOn : ModemStatus::CtsOff; }
     void close() override { device_->close(); }
 
 private:
-    // On a real port drain() returns once the last byte has left the wire.
-    // On a pty the kernel counts a byte as sent as soon as it sits in the
-    // master's buffer, kilobytes ahead of the simulated line, and a
-    // speed change then garbles that tail in the unit. So the wait is for
-    // the unit to have counted every byte written (or for its count to stop
-    // moving for 5 s).
-    void awaitCarried() {
-        size_t last = unit_.count();
-        auto moved = Steady::now();
-        while (unit_.count() < written_ && Steady::now() - moved < std::chrono::seconds(5)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (unit_.count() != last) {
-                last = unit_.count();
-                moved = Steady::now();
-            }
-        }
-    }
-
     std::shared_ptr<SerialDevice> device_;
     const UnitReport& unit_;
-    std::atomic<size_t> written_{0};
 };
 
 class UnitCablePorts final : public SerialPorts {
@@ -361,6 +346,7 @@ private:
             // leaves the download page for "Please wait" or "Complete".
             const bool handedBack = text(ID_TEXT1).starts_with("Please wait while the readout") ||
                                     heading("Download Complete");
+            if (handedBack && handedBackAt_ == Steady::time_point{}) handedBackAt_ = Steady::now();
             if (unit_.lastByteCounted() && unit_.finished() && handedBack) finish();
             return;
         }
@@ -374,6 +360,13 @@ private:
                     bytes_, timeScale_, seconds, unitSeconds);
         std::printf("ideal-unit-seconds %.3f\n", static_cast<double>(bytes_) * 11 / speed_);
         std::printf("efficiency %.4f\n", 100.0 * bytes_ / unitSeconds / (speed_ / 11.0));
+        // The unit's clock: its first byte's start bit to its last byte.
+        const double byteSeconds = 11.0 / speed_;
+        const double unitStream = unit_.finishedAt() - UNIT_IDLE_S - (unit_.receivingAt() - byteSeconds);
+        std::printf("unit-stream-seconds %.3f\n", unitStream);
+        std::printf("unit-efficiency %.4f\n", 100.0 * bytes_ / unitStream / (speed_ / 11.0));
+        std::printf("program-seconds %.3f\n",
+                    std::chrono::duration<double>(handedBackAt_ - start_).count() * timeScale_);
         std::printf("paced-bits %d\n", pacedBits_);
         std::printf("paced-efficiency %.4f\n", 100.0 * bytes_ / unitSeconds / (speed_ / double(pacedBits_)));
         const std::string counted = unit_.finishedLine();
@@ -400,7 +393,7 @@ private:
     const size_t bytes_;
     const double timeScale_;
     Phase phase_ = Phase::Guide;
-    Steady::time_point start_, sinceClick_, limit_;
+    Steady::time_point start_, sinceClick_, limit_, handedBackAt_;
     bool lineChecked_ = false;
     int pacedBits_ = 0;
     int exitCode_ = 1;

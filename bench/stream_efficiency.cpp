@@ -1,258 +1,383 @@
-// How close the raw image stream comes to the line rate, through the core's
-// own path: the guide's speed button starts StartImageDownload and its
-// worker, which writes 16384-byte pieces and reports progress to the window
-// thread after each one.
+// How close the raw image stream comes to the line rate, measured on the
+// real programs: orlant-cli as a process, its termios back end on the
+// pseudo-terminal of orlant-readout-sim, the linked images at their real
+// sizes, the program's own drain() (on a pty it waits out the line's time).
+// Nothing is stood in for.
 //
-// 1. Line efficiency: the simulated readout at real time (time scale 1), the
-//    unit in its bootloader menu at 115 200 or 57 600. Measured from the
-//    button to the moment the unit has counted the image's last byte;
-//    efficiency = bytes / seconds / (baud / 11), 11 bit times per byte (8
-//    data bits, odd parity, a stop bit). Each byte the unit took in is
-//    checked (count, garbled bytes, fingerprint). The time to MSG_RAW_DONE
-//    is shown too: it adds the worker's deliberate 100 ms pause and the
-//    change back to 38400.
-// 2. Writer throughput: the same worker through the termios back end into a
-//    pseudo-terminal, which does not pace, with a thread reading the master
-//    side as fast as it can. Started with command 1015, since a pseudo-
-//    terminal has no CTS for the guide to wait for.
+//   bootloader  orlant-cli --yes --json download bootloader --no-wait,
+//               the unit in its menu with 115 200 picked: 115 200 baud.
+//   software    orlant-cli --json download software --no-wait: the image at
+//               38 400 baud (no CTS on a pty, so the guide's speed buttons
+//               are out of reach). The simulated unit offers no 38 400 in its
+//               menu; picked at 115 200 it frames every byte sent at 38 400 as
+//               exactly three garbled ones, so its count proves that every
+//               byte crossed the line, not what the bytes were.
 //
-// The window is the tests' recording double, pumped by this thread as the
-// window thread would be. Goal: at least 99.5 % of the line rate.
+// Principles of operation: the bench starts the simulator, then the CLI on
+// its pty, and stamps every line either prints with its own steady clock as
+// it arrives. Two figures per stream, each bytes / seconds / (baud / 11):
+//   unit     the unit's own timestamps: from its first byte's start bit (the
+//            "receiving data" event less one byte's time) to its last byte,
+//            which is the "finished taking in the data" event less the 2 s
+//            of silence the unit waits first. The lines carry milliseconds.
+//   program  the bench's clock: from the program's "Loading new ..." log line
+//            to the simulator's display showing the last byte counted.
+// Also shown: the program's own --json "seconds" against the line time.
+// A figure above 100.05 % cannot come from an 11-bit line: it is a fault of
+// the measure and fails the run. Goal: at least 99.5 %.
 //
-//   stream_efficiency [image KiB for the line runs] [MiB for the pty runs] [line runs]
-#include "pty_pair.h"
-
+//   stream_efficiency [--build DIR] [bootloader] [software]
+//
+// Without a stream named, both (about 26 s and 640 s). DIR defaults to the
+// build directory this program was built in.
 #include <fcntl.h>
-#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/ids.h"
-#include "app/shell.h"
-#include "platform/posix/posix_desktop.h"
-#include "platform/posix/posix_ports.h"
-#include "sim/sim_serial.h"
-#include "support/fake_serial.h"
-#include "support/fake_window.h"
-
-using namespace orlant;
-using Steady = std::chrono::steady_clock;
+extern char** environ;
 
 namespace {
 
-constexpr double GOAL = 0.995;
-constexpr int TIMEOUT_MS = 120000;
-// A pseudo-terminal's speed depends on when the kernel's worker moves its
-// buffer, which varies a lot from run to run: more runs, and the median.
-constexpr int PTY_RUNS = 7;
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
 
-double seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
+constexpr double GOAL = 99.5;
+constexpr double CEILING = 100.05;     // above this the measure is wrong, not the program
+constexpr double UNIT_IDLE_S = 2.0;    // the unit's silence before "finished taking in the data"
+constexpr double BITS_PER_BYTE = 11;   // start, 8 data, odd parity, stop
+constexpr int GARBLED_PER_38400_BYTE = 3;  // 115 200 / 38 400
 
 [[noreturn]] void die(const std::string& why) {
     std::fprintf(stderr, "stream_efficiency: %s\n", why.c_str());
     std::exit(1);
 }
 
-// The images the bench streams, made up here instead of the linked ones so
-// that a run takes seconds.
-class BenchResources : public Resources {
+double secondsSince(Steady::time_point from, Steady::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// A child whose standard output is read line by line on a thread of its
+// own, each line handed over with the moment it arrived.
+class Child {
 public:
-    explicit BenchResources(size_t softwareBytes) : software_(softwareBytes) {
-        for (size_t i = 0; i < software_.size(); ++i)
-            software_[i] = static_cast<uint8_t>(i * 31 + 7);
+    using OnLine = std::function<void(const std::string&, Steady::time_point)>;
+    Child(const std::vector<std::string>& args, OnLine onLine) : onLine_(std::move(onLine)) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) die("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+            die("cannot start " + args[0]);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        file_ = fdopen(out[0], "r");
+        reader_ = std::thread([this] { readAll(); });
     }
-    std::optional<EmbeddedFile> findEmbedded(const std::string& name) override {
-        if (name != "ORLANT_2_REVO_SOFTWARE") return std::nullopt;
-        return EmbeddedFile{software_.data(), software_.size()};
+    ~Child() {
+        stop(SIGTERM);
+        if (reader_.joinable()) reader_.join();
+        if (file_ != nullptr) std::fclose(file_);
     }
-    const std::vector<uint8_t>& software() const { return software_; }
+    // Waits for the child to end by itself; its exit status.
+    int wait() {
+        int status = 0;
+        if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) pid_ = -1;
+        if (reader_.joinable()) reader_.join();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    void stop(int sig) {
+        if (pid_ <= 0) return;
+        kill(pid_, sig);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 
 private:
-    std::vector<uint8_t> software_;
-};
-
-// The shell over the window double, started as the program starts it.
-struct Bench {
-    Bench(SerialPorts& ports, Resources& resources)
-        : shell(Services{window, systemClock(), desktop, ports, settings, resources}) {
-        window.attach(&shell);
-        shell.start();
-        window.pump();
-    }
-    ~Bench() {
-        window.close();
-        shell.teardown();
-    }
-    void press(int id) {
-        shell.onCommand(id);
-        window.pump();
-    }
-    // Pumps, with the line monitor's tick every 100 ms, until `done()`.
-    template <typename Done>
-    void await(const char* what, Done done) {
-        const auto limit = Steady::now() + std::chrono::milliseconds(TIMEOUT_MS);
-        auto nextTick = Steady::now();
-        while (!done()) {
-            if (Steady::now() > limit) die(std::string("timed out waiting for ") + what);
-            if (Steady::now() >= nextTick) {
-                window.tick();
-                nextTick += std::chrono::milliseconds(100);
+    void readAll() {
+        std::string line;
+        for (int c; (c = std::fgetc(file_)) != EOF;) {
+            if (c != '\n') {
+                line += static_cast<char>(c);
+                continue;
             }
-            window.pumpUntil(done, 5);
+            onLine_(line, Steady::now());
+            line.clear();
         }
     }
 
-    test::FakeWindow window;
-    PosixDesktop desktop;
-    test::MemorySettings settings;
-    Shell shell;
+    pid_t pid_ = -1;
+    std::FILE* file_ = nullptr;
+    OnLine onLine_;
+    std::thread reader_;
 };
 
-struct LineRun {
-    double toLastByte = 0;  // seconds from the button to the unit's count of the last byte
-    double toRawDone = 0;   // seconds from the button to MSG_RAW_DONE handled
+// What the simulator reported, each with the unit's time and the bench's.
+struct UnitSeen {
+    std::mutex mutex;
+    std::string pty;
+    std::optional<double> receivingAt;      // unit seconds
+    std::optional<double> finishedAt;       // unit seconds
+    std::string finishedLine;
+    size_t count = 0, garbled = 0;
+    std::optional<Steady::time_point> lastCountedSeen, finishedSeen;
+    size_t expectCount = 0;
 };
 
-LineRun lineRun(uint32_t baud, BenchResources& resources) {
-    const std::vector<uint8_t>& image = resources.software();
-    sim::ReadoutSettings unitSettings;
-    unitSettings.bootUs = 50'000;  // the boot is no part of the measure
-    auto unit = std::make_shared<sim::SimulatedReadout>(systemClock(), 1.0, unitSettings);
-    sim::SimSerialPorts ports(unit);
-    Bench bench(ports, resources);
-    DownloadState& state = bench.shell.download();
+// "[    27.276 s] finished ..." -> 27.276
+std::optional<double> unitTime(const std::string& line) {
+    if (line.empty() || line[0] != '[') return std::nullopt;
+    return std::strtod(line.c_str() + 1, nullptr);
+}
 
-    // The operator's steps: the unit into its menu, the speed on the unit,
-    // then the guide up to the speed choice.
-    unit->setHoldC(true);
-    unit->setPower(true);
-    bench.await("the bootloader menu", [&] { return unit->view().state == sim::UnitState::Menu; });
-    unit->setHoldC(false);
-    unit->pressKey(baud == sim::SPEED_115200 ? '1' : '2');
-    bench.await("the line to the unit", [&] { return bench.shell.line().state() == LINE_NO_UNIT; });
-    bench.press(ID_NEXT);
-    bench.press(ID_NEXT);
-    bench.press(ID_NEXT);  // "Software"
-    bench.await("the speed buttons", [&] {
-        return state.guide.step == STEP_CHOOSE_SPEED && bench.shell.line().state() == LINE_UNIT_READY;
-    });
-
-    const auto start = Steady::now();
-    bench.press(baud == sim::SPEED_115200 ? ID_NEXT : ID_BACK);
-    if (state.rawBusy == 0) die("the speed button started no download");
-    bench.await("the unit to count the last byte",
-                [&] { return unit->view().counts.total() >= image.size(); });
-    LineRun run;
-    run.toLastByte = seconds(Steady::now() - start);
-    bench.await("the end of the stream",
-                [&] { return state.rawBusy == 0 && state.guide.step >= STEP_FINISHING; });
-    run.toRawDone = seconds(Steady::now() - start);
-
-    const sim::DownloadCounts counts = unit->view().counts;
-    if (counts.good != image.size() || counts.garbage != 0 ||
-        counts.hash != sim::hashBytes(image.data(), image.size())) {
-        die("the unit took in " + std::to_string(counts.good) + " bytes and " +
-            std::to_string(counts.garbage) + " garbled ones, not the image");
+void onSimLine(UnitSeen& seen, const std::string& line, Steady::time_point at) {
+    std::lock_guard lock(seen.mutex);
+    if (seen.pty.empty()) {
+        seen.pty = line;
+        return;
     }
-    return run;
+    if (line.find("] receiving data at ") != std::string::npos && !seen.receivingAt) {
+        seen.receivingAt = unitTime(line);
+    } else if (line.find("] finished taking in the data: ") != std::string::npos) {
+        seen.finishedAt = unitTime(line);
+        seen.finishedSeen = at;
+        seen.finishedLine = line.substr(line.find("finished"));
+        const char* numbers = line.c_str() + line.find(": ") + 2;
+        char* end = nullptr;
+        seen.count = std::strtoull(numbers, &end, 10);
+        const char* open = std::strchr(end, '(');
+        seen.garbled = open != nullptr ? std::strtoull(open + 1, nullptr, 10) : 0;
+    } else if (line.starts_with("display:") && line.find("Receiving data ... | (") != std::string::npos &&
+               !seen.lastCountedSeen) {
+        const size_t count = std::strtoull(line.c_str() + line.rfind('(') + 1, nullptr, 10);
+        if (count >= seen.expectCount) seen.lastCountedSeen = at;
+    }
 }
 
-Pty openPtyOrExit() {
-    auto pty = openPty();
-    if (!pty) die("cannot make a pseudo-terminal");
-    return *pty;
+struct ProgramSeen {
+    std::mutex mutex;
+    std::optional<Steady::time_point> loadingSeen;
+    std::string json;
+    std::vector<std::string> lines;
+};
+
+void onCliLine(ProgramSeen& seen, const std::string& line, Steady::time_point at) {
+    std::lock_guard lock(seen.mutex);
+    seen.lines.push_back(line);
+    if (line.starts_with("Loading new ") && !seen.loadingSeen) seen.loadingSeen = at;
+    if (line.starts_with("{")) seen.json = line;
 }
 
-// Seconds from command 1015 until the master side has read the whole image.
-double ptyRun(BenchResources& resources) {
-    const size_t total = resources.software().size();
-    Pty pty = openPtyOrExit();
-    PosixPorts ports({{1, pty.slave}});
-    Bench bench(ports, resources);
-    DownloadState& state = bench.shell.download();
-    if (!bench.shell.port().isOpen()) die("COM1 did not open on " + pty.slave);
+// `"key": 12.5` in the CLI's record.
+std::optional<double> jsonNumber(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos) return std::nullopt;
+    const char* start = json.c_str() + at + key.size() + 4;
+    char* end = nullptr;
+    const double value = std::strtod(start, &end);
+    return end == start ? std::nullopt : std::optional<double>(value);
+}
 
-    std::atomic<bool> received{false};
-    Steady::time_point lastByte;
-    std::thread reader([&] {
-        std::vector<uint8_t> buffer(65536);
-        size_t got = 0;
-        pollfd readable{pty.master, POLLIN, 0};
-        while (got < total && poll(&readable, 1, 10000) > 0) {
-            const ssize_t n = read(pty.master, buffer.data(), buffer.size());
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
+// The image the build linked: the file given to CMake, else its placeholder.
+size_t linkedImageSize(const fs::path& build, const std::string& label, const std::string& cacheKey) {
+    std::ifstream cache(build / "CMakeCache.txt");
+    fs::path image = build / "generated" / (label + ".placeholder");
+    for (std::string line; std::getline(cache, line);) {
+        const std::string key = cacheKey + ":FILEPATH=";
+        if (line.starts_with(key) && line.size() > key.size()) image = line.substr(key.size());
+    }
+    std::error_code error;
+    const auto size = fs::file_size(image, error);
+    if (error) die("no linked " + label + " image at " + image.string());
+    return static_cast<size_t>(size);
+}
+
+struct Stream {
+    const char* name;        // bootloader or software
+    const char* cacheKey;    // the CMake setting that names the image
+    uint32_t baud;           // what the program streams it at
+    bool yes;                // the command asks first
+    int unitCountsPerByte;   // how many bytes the unit frames for each sent
+};
+
+constexpr Stream STREAMS[] = {
+    {"bootloader", "ORLANT_BOOTLOADER_IMAGE", 115200, true, 1},
+    {"software", "ORLANT_SOFTWARE_IMAGE", 38400, false, GARBLED_PER_38400_BYTE},
+};
+
+const char* verdict(double efficiency) {
+    if (efficiency > CEILING) return "FAULT OF THE MEASURE (above the line rate)";
+    return efficiency >= GOAL ? "goal met" : "goal NOT met";
+}
+
+bool run(const Stream& stream, const fs::path& build, const fs::path& base) {
+    const size_t bytes = linkedImageSize(build, stream.name, stream.cacheKey);
+    const double lineSeconds = static_cast<double>(bytes) * BITS_PER_BYTE / stream.baud;
+    const double byteSeconds = BITS_PER_BYTE / stream.baud;
+
+    // The programs' settings, history and temporary files in a directory of
+    // the run's own, removed at the end; COM2..4 name nothing.
+    std::string temp = (base / "orlant-stream.XXXXXX").string();
+    if (mkdtemp(temp.data()) == nullptr) die("temporary directory");
+    const fs::path work = temp;
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        setenv(var, (work / var).c_str(), 1);
+    }
+    setenv("TMPDIR", work.c_str(), 1);
+    const std::string link = (work / "com1").string();
+
+    UnitSeen unit;
+    unit.expectCount = bytes * static_cast<size_t>(stream.unitCountsPerByte);
+    ProgramSeen program;
+    int exit = 0;
+    {
+        Child sim({(build / "tools" / "orlant-readout-sim").string(), "--link", link, "--menu",
+                   "--speed", "115200"},
+                  [&](const std::string& l, Steady::time_point at) { onSimLine(unit, l, at); });
+        for (int i = 0; i < 500 && !fs::is_symlink(link); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        lastByte = Steady::now();
-        received = got == total;
-    });
-    const auto start = Steady::now();
-    bench.press(ID_STREAM_38400);
-    if (state.rawBusy == 0) die("command 1015 started no download");
-    bench.await("the end of the stream", [&] { return state.rawBusy == 0; });
-    reader.join();
-    close(pty.master);
-    if (!received) die("the master side did not get the whole image");
-    return seconds(lastByte - start);
+        if (!fs::is_symlink(link)) die("the simulator made no link " + link);
+
+        std::vector<std::string> args = {(build / "orlant-cli").string(), "--port", "1=" + link};
+        for (int n = 2; n <= 4; ++n) {
+            args.push_back("--port");
+            args.push_back(std::to_string(n) + "=" + (work / ("absent" + std::to_string(n))).string());
+        }
+        if (stream.yes) args.push_back("--yes");
+        for (const char* a : {"--json", "download", stream.name, "--no-wait"}) args.push_back(a);
+        Child cli(args, [&](const std::string& l, Steady::time_point at) { onCliLine(program, l, at); });
+        exit = cli.wait();
+
+        // The unit finishes 2 s after its last byte; a lost tail would never.
+        const auto limit = Steady::now() + std::chrono::seconds(30);
+        while (Steady::now() < limit) {
+            {
+                std::lock_guard lock(unit.mutex);
+                if (unit.finishedAt) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        sim.stop(SIGTERM);
+    }
+    std::error_code removed;
+    fs::remove_all(work, removed);
+
+    std::printf("%s: %zu bytes at %u baud, line time %.3f s (11 bit times a byte)\n", stream.name,
+                bytes, stream.baud, lineSeconds);
+    if (exit != 0 || program.json.find("\"result\": \"done\"") == std::string::npos) {
+        std::printf("  orlant-cli ended %d: %s\n", exit, program.json.c_str());
+        for (const std::string& l : program.lines) std::printf("  | %s\n", l.c_str());
+        return false;
+    }
+    bool ok = true;
+    const std::optional<double> reportedBytes = jsonNumber(program.json, "bytes");
+    const std::optional<double> reported = jsonNumber(program.json, "seconds");
+    if (!reportedBytes || static_cast<size_t>(*reportedBytes) != bytes) {
+        std::printf("  the program reports %s bytes, not the linked image's\n", program.json.c_str());
+        ok = false;
+    }
+    const size_t wantCount = bytes * static_cast<size_t>(stream.unitCountsPerByte);
+    const size_t wantGarbled = stream.unitCountsPerByte == 1 ? 0 : wantCount;
+    if (!unit.finishedAt || !unit.receivingAt || unit.count != wantCount || unit.garbled != wantGarbled) {
+        std::printf("  the unit: %s (wanted %zu bytes, %zu garbled)\n",
+                    unit.finishedAt ? unit.finishedLine.c_str() : "never finished", wantCount, wantGarbled);
+        return false;
+    }
+    std::printf("  unit: %s%s\n", unit.finishedLine.c_str(),
+                stream.unitCountsPerByte == 1 ? ""
+                                              : " (three framed at 115 200 for each byte sent at 38 400)");
+
+    const double unitSeconds = *unit.finishedAt - UNIT_IDLE_S - (*unit.receivingAt - byteSeconds);
+    const double unitEfficiency = 100.0 * bytes / unitSeconds / (stream.baud / BITS_PER_BYTE);
+    std::printf("  unit's clock, first byte to last: %.3f s: %.3f %%: %s\n", unitSeconds, unitEfficiency,
+                verdict(unitEfficiency));
+    ok = ok && unitEfficiency <= CEILING && unitEfficiency >= GOAL;
+
+    if (program.loadingSeen && unit.lastCountedSeen) {
+        const double seconds = secondsSince(*program.loadingSeen, *unit.lastCountedSeen);
+        const double efficiency = 100.0 * bytes / seconds / (stream.baud / BITS_PER_BYTE);
+        std::printf("  bench's clock, \"Loading new ...\" to the last byte counted: %.3f s: %.3f %%: %s\n",
+                    seconds, efficiency, verdict(efficiency));
+        ok = ok && efficiency <= CEILING && efficiency >= GOAL;
+        if (unit.finishedSeen) {
+            std::printf("  the unit's silence before it finished, as the bench saw it: %.3f s\n",
+                        secondsSince(*unit.lastCountedSeen, *unit.finishedSeen));
+        }
+    } else {
+        std::printf("  bench's clock: the program's start or the last byte counted not seen\n");
+        ok = false;
+    }
+    if (reported) {
+        std::printf("  program's --json seconds: %.3f (line time %.3f s, %+.3f s)\n", *reported,
+                    lineSeconds, *reported - lineSeconds);
+    }
+    return ok;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+fs::path ownBuildDir() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (error) return "build";
+    return self.parent_path().parent_path();  // BUILD/bench/stream_efficiency
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const size_t lineKiB = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
-    const size_t ptyMiB = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 8;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-    if (lineKiB == 0 || ptyMiB == 0 || runs < 1) {
-        std::fprintf(stderr, "usage: stream_efficiency [KiB >0] [MiB >0] [runs >0]\n");
-        return 2;
-    }
-
-    bool metGoal = true;
-    BenchResources lineImage(lineKiB * 1024);
-    for (uint32_t baud : {sim::SPEED_115200, sim::SPEED_57600}) {
-        const double lineRate = baud / 11.0;  // bytes per second
-        std::vector<double> efficiency, rawDone;
-        for (int i = 0; i < runs; ++i) {
-            const LineRun run = lineRun(baud, lineImage);
-            efficiency.push_back(static_cast<double>(lineKiB * 1024) / run.toLastByte / lineRate);
-            rawDone.push_back(run.toRawDone);
+    fs::path build = ownBuildDir();
+    std::vector<const Stream*> chosen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--build" && i + 1 < argc) {
+            build = argv[++i];
+            continue;
         }
-        const double worst = *std::min_element(efficiency.begin(), efficiency.end());
-        metGoal = metGoal && worst >= GOAL;
-        std::printf(
-            "stream at %6u baud, %zu KiB through the simulated readout, %d runs: "
-            "median %.2f %% of the line rate (worst %.2f %%, best %.2f %%); "
-            "ideal %.3f s, to MSG_RAW_DONE %.3f s (median)\n",
-            baud, lineKiB, runs, 100 * median(efficiency), 100 * worst,
-            100 * *std::max_element(efficiency.begin(), efficiency.end()),
-            static_cast<double>(lineKiB * 1024) / lineRate, median(rawDone));
+        const Stream* found = nullptr;
+        for (const Stream& s : STREAMS) {
+            if (arg == s.name) found = &s;
+        }
+        if (found == nullptr) {
+            std::fprintf(stderr, "usage: stream_efficiency [--build DIR] [bootloader] [software]\n");
+            return 2;
+        }
+        chosen.push_back(found);
     }
-
-    BenchResources ptyImage(ptyMiB * 1024 * 1024);
-    std::vector<double> rates;
-    for (int i = 0; i < PTY_RUNS; ++i)
-        rates.push_back(static_cast<double>(ptyMiB) / ptyRun(ptyImage));
-    std::printf(
-        "stream through a pseudo-terminal, %zu MiB in 16384-byte writes, %d runs: "
-        "median %.1f MiB/s (min %.1f, max %.1f)\n",
-        ptyMiB, PTY_RUNS, median(rates), *std::min_element(rates.begin(), rates.end()),
-        *std::max_element(rates.begin(), rates.end()));
-
-    std::printf("goal: at least %.1f %% of the line rate in every run: %s\n", 100 * GOAL,
-                metGoal ? "met" : "NOT met");
-    return metGoal ? 0 : 1;
+    if (chosen.empty()) {
+        for (const Stream& s : STREAMS) chosen.push_back(&s);
+    }
+    for (const char* program : {"orlant-cli", "tools/orlant-readout-sim"}) {
+        if (access((build / program).c_str(), X_OK) != 0) {
+            die("no program at " + (build / program).string() + " (build it first)");
+        }
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path base = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    bool ok = true;
+    for (const Stream* s : chosen) ok = run(*s, build, base) && ok;
+    std::printf("goal: at least %.1f %% of the line rate, no figure above %.2f %%: %s\n", GOAL, CEILING,
+                ok ? "met" : "NOT met");
+    return ok ? 0 : 1;
 }
