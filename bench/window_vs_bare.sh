@@ -2,8 +2,8 @@
 # The window against a bare Qt Widgets program, side by side: the time from
 # process start to the first paint, and the idle CPU once up.
 #
-#   bench/window_vs_bare.sh [BUILD_DIR] [RUNS] [IDLE_SECONDS]
-#   (defaults: BUILD_DIR=build, 5 runs, 10 s)
+#   bench/window_vs_bare.sh [BUILD_DIR] [RUNS] [IDLE_SECONDS] [IDLE_RUNS]
+#   (defaults: BUILD_DIR=build, 5 runs, 10 s, IDLE_RUNS=RUNS)
 #
 # The bare program (bench/bare_qt_window.cpp) is built here with the system
 # compiler and pkg-config Qt6Widgets, into BUILD_DIR/bench/bare-qt-window:
@@ -15,7 +15,7 @@
 # program, RUNS starts each, taken in turn (the order swapped every run).
 # Idle CPU: orlant-download with COM1 open on orlant-readout-sim's
 # pseudo-terminal (--port 1=PATH) and the bare program with a 100 ms timer,
-# RUNS of each in turn; from 2 s after each is up, the CPU of all its
+# IDLE_RUNS of each in turn; from 2 s after each is up, the CPU of all its
 # threads over IDLE_SECONDS, from the scheduler's count
 # (/proc/PID/task/*/schedstat, nanoseconds); utime+stime of /proc/PID/stat
 # (10 ms ticks, too coarse for a tenth of a percent) is shown beside it.
@@ -91,7 +91,7 @@ if [ "${1:-}" = "--measure" ]; then
     for i in $(seq 1 "$RUNS"); do
         if ((i % 2)); then first_paint window; first_paint bare; else first_paint bare; first_paint window; fi
     done
-    for i in $(seq 1 "$RUNS"); do
+    for i in $(seq 1 "$IDLE_RUNS"); do
         if ((i % 2)); then idle window; idle bare; else idle bare; idle window; fi
     done
     exit 0
@@ -101,6 +101,7 @@ fi
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-5}
 idle_seconds=${3:-10}
+idle_runs=${4:-$runs}
 program=$build/orlant-download
 sim=$build/tools/orlant-readout-sim
 for needed in "$program" "$sim"; do
@@ -139,7 +140,7 @@ for _ in $(seq 1 100); do [ -e "$BENCH_DIR/com1" ] && break; sleep 0.05; done
 
 # COM1 leads to the simulator; the other ports to nothing, so no default
 # device is ever tried.
-export BENCH_DIR RUNS=$runs IDLE_SECONDS=$idle_seconds PROGRAM=$program BARE=$bare
+export BENCH_DIR RUNS=$runs IDLE_SECONDS=$idle_seconds IDLE_RUNS=$idle_runs PROGRAM=$program BARE=$bare
 export PROGRAM_ARGS="--port 1=$BENCH_DIR/com1 --port 2=/nonexistent --port 3=/nonexistent --port 4=/nonexistent"
 
 platforms=(offscreen)
@@ -174,7 +175,7 @@ for p in "${platforms[@]}"; do
 done
 
 echo
-echo "Idle CPU over $idle_seconds s (ms of CPU, all threads; min / median / max of $runs runs)"
+echo "Idle CPU over $idle_seconds s (ms of CPU, all threads; min / median / max of $idle_runs runs)"
 printf '%-10s %-24s %-24s %s\n' platform "orlant-download (COM1)" "bare-qt-window (timer)" "ratio of medians"
 for p in "${platforms[@]}"; do
     ms() { awk '{ printf "%.2f\n", $1 / 1e6 }' "$1" >"$1.ms"; stats "$1.ms" 1; }
