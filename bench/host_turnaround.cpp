@@ -14,7 +14,9 @@
 // it writes a whole code-17 frame, takes the time once write() has taken
 // its last byte, blocks in poll() until the answer's first byte can be
 // read, takes the time again, reads the whole answer, checks it, and writes
-// the next frame at once, as the unit would.
+// the next frame once the answer would have crossed a line at 38 400 baud,
+// as the unit would (the program's drain() waits for that too, since a
+// pseudo-terminal reports no output queue).
 //
 // Besides the whole turn it takes the time at two points inside, without
 // changing the path: when the receive thread hands a chunk to the packet
@@ -149,6 +151,13 @@ void playUnit(int master, std::vector<Turn>& turns, size_t lineBytes) {
         if (answer != BuildFrame(RS232_CMD_NLEC_GET_LINE, id, "1")) {
             die("answer " + std::to_string(k) + " is not the frame 17 \"1\" expected");
         }
+        // The unit's next frame can follow the answer only once the answer
+        // has crossed the line; the program's drain() waits that long too.
+        const int64_t crossed =
+            turns[k].readable + static_cast<int64_t>(answer.size()) * LINE_BITS_PER_BYTE *
+                                    1000000000 / FRAME_BAUD;
+        const int64_t left = crossed - nowNs();
+        if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
     }
 }
 

@@ -316,11 +316,16 @@ SysError TermiosDevice::awaitLineFree(SteadyClock::duration extra) {
         if (lineFreeAt_ == SteadyClock::time_point{}) return {};
         until = lineFreeAt_ + extra;
     }
+    // To the microsecond: an answer of the unit may follow the line's time
+    // by little more than its own bytes' time.
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - SteadyClock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(until - SteadyClock::now());
         if (left.count() <= 0) return {};
+        const timespec wait{static_cast<time_t>(left.count() / 1000000000),
+                            static_cast<long>(left.count() % 1000000000)};
         pollfd closed = {closeFd_, POLLIN, 0};
-        const int ready = poll(&closed, 1, static_cast<int>(left.count()));
+        const int ready = ppoll(&closed, 1, &wait, nullptr);
         if (ready > 0) return posixError(EBADF);
         if (ready < 0 && errno != EINTR) return lastPosixError();
     }
