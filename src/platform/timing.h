@@ -25,6 +25,10 @@ constexpr uint32_t LINE_BITS_PER_BYTE = 11;
 constexpr uint64_t LineMs(uint64_t bytes, uint32_t baud) {
     return bytes * LINE_BITS_PER_BYTE * 1000 / (baud > 0 ? baud : 1);
 }
+// The same in microseconds, for waits that must not round to milliseconds.
+constexpr uint64_t LineUs(uint64_t bytes, uint32_t baud) {
+    return bytes * LINE_BITS_PER_BYTE * 1000000 / (baud > 0 ? baud : 1);
+}
 
 // --- the window -----------------------------------------------------------------
 

@@ -97,9 +97,7 @@ void ReceivePump::napInsideFrame(SerialDevice& device) {
     if (receiver == nullptr) return;
     const size_t awaited = receiver->bytesAwaited();
     if (awaited <= RX_NAP_SPARE_BYTES) return;
-    const uint32_t baud = std::max<uint32_t>(device.settings().baud, 1);
-    const uint64_t lineUs =
-        (awaited - RX_NAP_SPARE_BYTES) * uint64_t{LINE_BITS_PER_BYTE} * 1000000 / baud;
+    const uint64_t lineUs = LineUs(awaited - RX_NAP_SPARE_BYTES, device.settings().baud);
     const uint64_t us = std::min<uint64_t>(lineUs, uint64_t{RX_NAP_MAX_MS} * 1000);
     if (us < RX_NAP_MIN_US) return;
     std::unique_lock<std::mutex> hold(lock_);

@@ -303,8 +303,7 @@ SysError TermiosDevice::drainOn(int fd) {
 }
 
 void TermiosDevice::countOnLine(size_t bytes) {
-    const auto onLine = std::chrono::microseconds(
-        static_cast<int64_t>(bytes) * LINE_BITS_PER_BYTE * 1000000 / std::max<uint32_t>(settings().baud, 1));
+    const auto onLine = std::chrono::microseconds(LineUs(bytes, settings().baud));
     std::lock_guard lock(lineLock_);
     lineFreeAt_ = std::max(lineFreeAt_, SteadyClock::now()) + onLine;
 }
