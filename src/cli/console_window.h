@@ -89,6 +89,9 @@ public:
     std::optional<std::string> textPrompt(const std::string&, const std::string&) override {
         return std::nullopt;
     }
+    std::optional<int> popupMenu(int, const std::vector<std::string>&, int) override {
+        return std::nullopt;
+    }
     // The text of the last message box shown, whether or not it was printed.
     const std::string& lastBox() const { return lastBox_; }
     void startTimer(int periodMs) override;

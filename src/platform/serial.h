@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/port_discovery.h"
 #include "platform/system.h"
 #include "platform/timing.h"
 
@@ -107,6 +108,14 @@ public:
     // Whether COM `n` leads to the system console, which open() refuses
     // (a list of ports shows it as such instead of trying it).
     virtual bool isSystemConsole(int) const { return false; }
+    // The serial devices present now, found without opening any.
+    virtual DiscoveredPorts discover() const { return {}; }
+    // Makes COM `n` open `device` (a path, or a name such as "COM7") from
+    // now on; `remember` also keeps the choice for the user's next start.
+    [[nodiscard]] virtual SysError assign(int n, const std::string& device, bool remember) {
+        (void)n, (void)device, (void)remember;
+        return SysError(ErrorKind::Invalid, "These ports cannot be given another device.");
+    }
 };
 
 }  // namespace orlant

@@ -51,6 +51,9 @@ public:
     virtual void onTimer() = 0;                       // the 100 ms timer
     virtual void onCommand(int id) = 0;               // a control was used
     virtual void onMessage(const PostedMessage& message) = 0;
+    // The operator asked for a control's menu (a right-click, or the
+    // context-menu key while it has the focus).
+    virtual void onContextMenu(int id) { (void)id; }
 };
 
 enum class Color : uint32_t { Black = 0x000000, Red = 0x0000FF, Green = 0x00FF00 };
@@ -124,6 +127,11 @@ public:
     // modal dialog centred on the window. Empty result: cancelled.
     virtual std::optional<std::string> textPrompt(const std::string& title,
                                                   const std::string& label) = 0;
+    // A menu of `items` shown at control `anchorId`, with item `checked`
+    // marked (-1: none). The index picked; empty when the operator closed
+    // it without picking.
+    virtual std::optional<int> popupMenu(int anchorId, const std::vector<std::string>& items,
+                                         int checked) = 0;
 };
 
 // The dialog's controls and what is painted between them.

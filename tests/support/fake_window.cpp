@@ -187,7 +187,8 @@ BoxAnswer FakeWindow::messageBox(const std::string& text, const std::string& cap
 }
 namespace {
 // The next scripted answer; a cancel once the script has run out.
-std::optional<std::string> nextAnswer(std::deque<std::optional<std::string>>& answers) {
+template <typename T>
+std::optional<T> nextAnswer(std::deque<std::optional<T>>& answers) {
     if (answers.empty()) return std::nullopt;
     auto answer = answers.front();
     answers.pop_front();
@@ -206,6 +207,13 @@ std::optional<std::string> FakeWindow::openFileDialog(const std::string& t, cons
 std::optional<std::string> FakeWindow::textPrompt(const std::string& t, const std::string&) {
     record("text prompt " + t);
     return nextAnswer(textAnswers);
+}
+std::optional<int> FakeWindow::popupMenu(int anchorId, const std::vector<std::string>& items,
+                                         int checked) {
+    record("menu " + std::to_string(anchorId));
+    lastMenu = items;
+    lastMenuChecked = checked;
+    return nextAnswer(menuAnswers);
 }
 std::optional<std::string> FakeWindow::saveFileDialog(const std::string& t, const std::string&) {
     record("save dialog " + t);

@@ -52,6 +52,9 @@ public:
     std::function<void(const BoxCall&)> onBox;  // runs while a box is "open"
     std::deque<std::optional<std::string>> fileAnswers;
     std::deque<std::optional<std::string>> textAnswers;  // for textPrompt, in order
+    std::deque<std::optional<int>> menuAnswers;           // for popupMenu, in order
+    std::vector<std::string> lastMenu;                    // the items of the last menu shown
+    int lastMenuChecked = -1;
     std::vector<BoxCall> boxes;
     std::vector<std::string> calls;  // one line per call, in order
     int beeps = 0;
@@ -123,6 +126,8 @@ public:
                                               const std::string& filter) override;
     std::optional<std::string> textPrompt(const std::string& title,
                                           const std::string& label) override;
+    std::optional<int> popupMenu(int anchorId, const std::vector<std::string>& items,
+                                 int checked) override;
     std::optional<std::string> saveFileDialog(const std::string& title,
                                               const std::string& filter) override;
     void post(PostedMessage message) override;

@@ -109,6 +109,12 @@ void QtWindow::buildDialog() {
             }
         }
         controls_[id] = widget;
+        // A right-click, or the menu key while it has the focus: the core
+        // says whether the control has a menu.
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this, [this, id] {
+            if (procedure_ != nullptr && !ending_) procedure_->onContextMenu(id);
+        });
         if (widget->focusPolicy() != Qt::NoFocus) {
             if (previous != nullptr) setTabOrder(previous, widget);
             previous = widget;

@@ -88,6 +88,8 @@ public:
                                               const std::string& filter) override;
     std::optional<std::string> textPrompt(const std::string& title,
                                           const std::string& label) override;
+    std::optional<int> popupMenu(int anchorId, const std::vector<std::string>& items,
+                                 int checked) override;
     std::optional<std::string> saveFileDialog(const std::string& title,
                                               const std::string& filter) override;
     void startTimer(int periodMs) override;

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStringList>
@@ -212,6 +213,26 @@ std::optional<std::string> QtWindow::textPrompt(const std::string& title,
                                                QString(), &ok);
     if (!ok) return std::nullopt;
     return text.toStdString();
+}
+
+std::optional<int> QtWindow::popupMenu(int anchorId, const std::vector<std::string>& items,
+                                       int checked) {
+    if (ending_ || items.empty()) return std::nullopt;
+    QMenu menu(this);
+    for (size_t i = 0; i < items.size(); ++i) {
+        QAction* action = menu.addAction(QString::fromStdString(items[i]));
+        action->setData(static_cast<int>(i));
+        if (static_cast<int>(i) == checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+    QWidget* anchor = control(anchorId);
+    const QPoint at = anchor != nullptr ? anchor->mapToGlobal(anchor->rect().bottomLeft())
+                                        : mapToGlobal(QPoint(0, 0));
+    QAction* picked = menu.exec(at);
+    if (picked == nullptr) return std::nullopt;
+    return picked->data().toInt();
 }
 
 std::optional<std::string> QtWindow::saveFileDialog(const std::string& title,

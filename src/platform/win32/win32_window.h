@@ -105,6 +105,8 @@ public:
                                               const std::string& filter) override;
     std::optional<std::string> textPrompt(const std::string& title,
                                           const std::string& label) override;
+    std::optional<int> popupMenu(int anchorId, const std::vector<std::string>& items,
+                                 int checked) override;
     void startTimer(int periodMs) override;
     void endProgram(int exitCode) override;
 

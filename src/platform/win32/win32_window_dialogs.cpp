@@ -148,6 +148,10 @@ std::optional<std::string> Win32Window::saveFileDialog(const std::string& title,
     return askFileName(hwnd_, true, title, filter);
 }
 
+std::optional<int> Win32Window::popupMenu(int, const std::vector<std::string>&, int) {
+    return std::nullopt;
+}
+
 std::optional<std::string> Win32Window::textPrompt(const std::string& title,
                                                    const std::string& label) {
     if (ending_) return std::nullopt;
