@@ -1,5 +1,8 @@
 #include "app/port_selection.h"
 
+#include <optional>
+#include <vector>
+
 #include "model/event_log.h"
 #include "platform/ids.h"
 
@@ -87,6 +90,43 @@ void OpenSelectedPort(const PortContext& context, int n) {
     window.messageBox("Unable to open the selected com port.  " +
                           (result.advice.empty() ? std::string("Select another port.") : result.advice),
                       WindowTitle, BoxButtons::Ok, BoxIcon::None, true);
+}
+
+bool OfferPortsForButton(const PortContext& context, int n) {
+    const DiscoveredPorts present = context.ports.discover();
+    if (present.empty()) {
+        LogMessage(context.log, {},
+                   "No serial port was found to offer for Com%d.  Plug in the adapter and try "
+                   "again.",
+                   n);
+        context.window.beep();
+        return false;
+    }
+    const std::string current = context.ports.deviceFor(n);
+    std::vector<std::string> items;
+    int checked = -1;
+    for (const DiscoveredPort& port : present) {
+        if (port.device == current) checked = static_cast<int>(items.size());
+        items.push_back(port.description.empty() || port.description == port.device
+                            ? port.device
+                            : port.device + "  -  " + port.description);
+    }
+    const std::optional<int> picked = context.window.popupMenu(RadioForPort(n), items, checked);
+    if (!picked || *picked < 0 || *picked >= static_cast<int>(present.size())) return false;
+    const DiscoveredPort& port = present[static_cast<size_t>(*picked)];
+    const SysError kept = context.ports.assign(n, port.device, true);
+    LogMessage(context.log, {}, "Com%d now leads to %s.", n, port.device.c_str());
+    if (kept.isError()) {
+        LogMessage(context.log, kept, "The choice could not be kept for the next start.");
+    }
+    ShowPortTooltips(context);
+    return true;
+}
+
+void ShowPortTooltips(const PortContext& context) {
+    for (int n = 1; n <= 4; ++n) {
+        context.window.setToolTip(RadioForPort(n), context.ports.describe(n));
+    }
 }
 
 bool DropLostPort(const PortContext& context, const SerialDevice* lost) {

@@ -40,6 +40,16 @@ struct PortContext {
 // outcome is in the log and, on failure, in a message box.
 void OpenSelectedPort(const PortContext& context, int n);
 
+// The Com button for COM `n` was right-clicked: offers the serial devices
+// present, each with what is known of it (the one the button leads to now
+// marked). A pick makes the button lead to that device from now on, kept
+// for the user's next start. Returns whether a device was picked.
+bool OfferPortsForButton(const PortContext& context, int n);
+
+// The Com buttons' tooltips: the device each leads to, with what is known
+// of it.
+void ShowPortTooltips(const PortContext& context);
+
 // The receive thread found the device gone (an adapter pulled out): close it
 // and say so once. Does nothing if the port was changed meanwhile. Returns
 // whether it closed the open port.

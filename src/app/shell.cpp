@@ -40,9 +40,7 @@ void Shell::start() {
     initialLogList_ = window_.controlRect(ID_LOG_LIST);
     line_.setClientWidth(initialClient_.width());
 
-    for (int n = 1; n <= 4; ++n) {
-        window_.setToolTip(RadioForPort(n), services_.ports.describe(n));
-    }
+    ShowPortTooltips(portContext());
     int32_t n = static_cast<int32_t>(ReadPortId(log_, services_.settings));
     if (n < 1) n = 1;
     window_.checkRadio(RadioForPort(n));
@@ -127,6 +125,16 @@ void Shell::onMessage(const PostedMessage& message) {
         break;
     default:
         break;
+    }
+}
+
+void Shell::onContextMenu(int id) {
+    for (int n = 1; n <= 4; ++n) {
+        if (id != RadioForPort(n) || !controls_.enabled(id)) continue;
+        if (OfferPortsForButton(portContext(), n)) {
+            window_.checkRadio(id);
+            selectPort(n);
+        }
     }
 }
 

@@ -78,6 +78,8 @@ public:
     void onTimer() override;
     void onCommand(int id) override;
     void onMessage(const PostedMessage& message) override;
+    // A Com button's menu offers the serial devices present.
+    void onContextMenu(int id) override;
 
     DownloadState& download() { return download_; }
     const LineMonitor& line() const { return line_; }

@@ -110,8 +110,13 @@ public:
     virtual bool isSystemConsole(int) const { return false; }
     // The serial devices present now, found without opening any.
     virtual DiscoveredPorts discover() const { return {}; }
+    // The device COM `n` opens now, as discover() names it; empty when it
+    // has none or it is not one of those.
+    virtual std::string deviceFor(int n) const { (void)n; return {}; }
     // Makes COM `n` open `device` (a path, or a name such as "COM7") from
     // now on; `remember` also keeps the choice for the user's next start.
+    // An error says the choice holds for this run only, or (Invalid, with
+    // no device) not at all.
     [[nodiscard]] virtual SysError assign(int n, const std::string& device, bool remember) {
         (void)n, (void)device, (void)remember;
         return SysError(ErrorKind::Invalid, "These ports cannot be given another device.");

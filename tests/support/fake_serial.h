@@ -73,8 +73,27 @@ public:
     std::map<int, OpenResult> failures;
     std::vector<int> opened;
 
+    // The serial devices present, and what each COM number was given.
+    DiscoveredPorts present;
+    std::map<int, std::string> assigned;
+    std::vector<bool> remembered;  // each assign()'s `remember`, in order
+    SysError assignError;          // what assign() returns (it still assigns)
+
     OpenResult open(int n) override;
-    std::string describe(int n) const override { return "/dev/fake" + std::to_string(n); }
+    std::string describe(int n) const override {
+        auto it = assigned.find(n);
+        return it != assigned.end() ? it->second : "/dev/fake" + std::to_string(n);
+    }
+    DiscoveredPorts discover() const override { return present; }
+    std::string deviceFor(int n) const override {
+        auto it = assigned.find(n);
+        return it != assigned.end() ? it->second : std::string();
+    }
+    SysError assign(int n, const std::string& device, bool remember) override {
+        assigned[n] = device;
+        remembered.push_back(remember);
+        return assignError;
+    }
 };
 
 // An in-memory settings store; each operation can be made to fail.

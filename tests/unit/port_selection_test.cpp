@@ -189,5 +189,101 @@ TEST_F(PortChange, ALostDeviceIsClosedOnceAndTheBarTurnsBlack) {
     EXPECT_EQ(shell.line().state(), LINE_PORT_CLOSED);
 }
 
+// A right-click on a Com button offers the devices present; a pick makes
+// the button lead there, remembers it, selects the button and opens it.
+TEST_F(PortChange, ARightClickedComButtonOffersThePortsPresent) {
+    DiscoveredPort ftdi;
+    ftdi.device = "/dev/ttyUSB0";
+    ftdi.description = "FTDI FT232R USB UART, serial A50285BI";
+    DiscoveredPort bare;
+    bare.device = "/dev/ttyS4";
+    bare.description = "/dev/ttyS4";
+    struct Case {
+        const char* name;
+        DiscoveredPorts present;
+        std::optional<int> pick;
+        SysError assignError;
+        bool menu;                      // a menu was shown
+        std::vector<std::string> log;   // what the right-click logs, up to the reopening
+        bool reopened;                  // Com2 was selected and opened
+    };
+    const std::vector<Case> cases = {
+        {"picks the adapter", {bare, ftdi}, 1, {}, true,
+         {"Com2 now leads to /dev/ttyUSB0.", "Opening Device Com2 ..."}, true},
+        {"closes the menu", {bare, ftdi}, std::nullopt, {}, true, {}, false},
+        {"nothing present", {}, 0, {}, false,
+         {"No serial port was found to offer for Com2.  Plug in the adapter and try again."},
+         false},
+        {"cannot keep the choice", {ftdi}, 0, SysError(ErrorKind::Denied, "Permission denied"),
+         true,
+         {"Com2 now leads to /dev/ttyUSB0.", "The choice could not be kept for the next start.",
+          "Permission denied", "Opening Device Com2 ..."},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ports.present = c.present;
+        ports.assigned.clear();
+        ports.remembered.clear();
+        ports.assignError = c.assignError;
+        ports.devices[2] = std::make_shared<FakeDevice>();
+        if (!shell.port().isOpen()) start();
+        window.log.clear();
+        window.lastMenu.clear();
+        window.menuAnswers = {c.pick};
+        const int beeps = window.beeps;
+        shell.onContextMenu(ID_COM2);
+        window.pump();
+        if (c.menu) {
+            std::vector<std::string> items;
+            for (const DiscoveredPort& p : c.present) {
+                items.push_back(p.device == p.description ? p.device
+                                                          : p.device + "  -  " + p.description);
+            }
+            EXPECT_EQ(window.lastMenu, items);
+        } else {
+            EXPECT_TRUE(window.lastMenu.empty());
+            EXPECT_EQ(window.beeps, beeps + 1);
+        }
+        std::vector<std::string> logged(window.log.begin(),
+                                        window.log.begin() + std::min(window.log.size(),
+                                                                      c.log.size()));
+        EXPECT_EQ(logged, c.log);
+        if (c.reopened) {
+            EXPECT_EQ(ports.assigned[2], "/dev/ttyUSB0");
+            EXPECT_EQ(ports.remembered, std::vector<bool>{true});
+            EXPECT_EQ(window.checkedRadio, ID_COM2);
+            EXPECT_EQ(settings.keys[PORT_KEY][PORT_VALUE], 2u);
+            EXPECT_EQ(shell.port().number(), 2);
+            EXPECT_EQ(window.toolTips[ID_COM2], "/dev/ttyUSB0");
+        } else {
+            EXPECT_TRUE(ports.assigned.empty());
+        }
+    }
+}
+
+// The pick marks the device the button leads to now, and a disabled
+// button offers nothing.
+TEST_F(PortChange, TheMenuMarksTheCurrentDeviceAndADisabledButtonHasNone) {
+    DiscoveredPort a, b;
+    a.device = "/dev/ttyUSB0";
+    b.device = "/dev/ttyUSB1";
+    ports.present = {a, b};
+    ports.assigned[3] = "/dev/ttyUSB1";
+    start();
+    window.menuAnswers = {std::nullopt};
+    shell.onContextMenu(ID_COM3);
+    EXPECT_EQ(window.lastMenuChecked, 1);
+    EXPECT_EQ(window.lastMenu, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}));
+
+    window.lastMenu.clear();
+    shell.controls().setEnabled(ID_COM3, false);
+    shell.onContextMenu(ID_COM3);
+    EXPECT_TRUE(window.lastMenu.empty());
+    // Other controls have no menu.
+    shell.onContextMenu(ID_LOG_LIST);
+    EXPECT_TRUE(window.lastMenu.empty());
+}
+
 }  // namespace
 }  // namespace orlant
