@@ -87,7 +87,11 @@ struct CommandRow {
 };
 
 const CommandRow kCommands[] = {
-    {"ports", "", "COM1 to COM4: the device each names and whether it opens now", Command::Ports},
+    {"ports", "",
+     "the serial devices present (device, by-id name, description, USB ids,\n"
+     "      serial number, driver, the Com buttons that lead to each), then COM1\n"
+     "      to COM4: the device each names and whether it opens now",
+     Command::Ports},
     {"download", " software|bootloader [--baud SPEED] [--no-wait]",
      "wait for the unit's menu (CTS), stream the image, wait until the unit has taken it in",
      Command::Download},

@@ -10,13 +10,55 @@ namespace orlant::cli {
 
 namespace {
 
-// COM1 to COM4: the device each stands for and whether it opens now. A
-// device that is the system console is not tried.
+// The serial devices present, with what is known of each and the COM
+// numbers that lead to it.
+std::vector<DeviceRow> listDevices(const SerialPorts& ports) {
+    std::vector<DeviceRow> rows;
+    for (const DiscoveredPort& port : ports.discover()) {
+        DeviceRow row{port, {}};
+        for (int n = 1; n <= 4; ++n) {
+            if (ports.deviceFor(n) == port.device) row.coms.push_back(n);
+        }
+        if (port.comNumber > 4 && ports.deviceFor(port.comNumber) == port.device) {
+            row.coms.push_back(port.comNumber);
+        }
+        rows.push_back(std::move(row));
+    }
+    std::printf("Serial devices present:%s\n", rows.empty() ? " none" : "");
+    for (const DeviceRow& row : rows) {
+        const DiscoveredPort& p = row.port;
+        std::printf("%s  %s\n", p.device.c_str(), p.description.c_str());
+        std::string facts;
+        const auto add = [&facts](const std::string& fact) {
+            if (!fact.empty()) facts += (facts.empty() ? "" : ", ") + fact;
+        };
+        if (p.usb) {
+            char ids[16];
+            std::snprintf(ids, sizeof ids, "USB %04x:%04x", p.vendorId, p.productId);
+            add(ids);
+        }
+        add(p.driver.empty() ? "" : "driver " + p.driver);
+        add(p.serial.empty() ? "" : "serial " + p.serial);
+        add(p.interfaceNumber < 0 ? "" : "interface " + std::to_string(p.interfaceNumber));
+        if (!facts.empty()) std::printf("    %s\n", facts.c_str());
+        if (!p.byId.empty()) std::printf("    %s\n", p.byId.c_str());
+        std::string coms;
+        for (int n : row.coms) coms += (coms.empty() ? "Com" : ", Com") + std::to_string(n);
+        std::printf("    %s\n", coms.empty() ? "no Com button leads to it"
+                                            : (coms + " leads to it").c_str());
+    }
+    return rows;
+}
+
+// The serial devices present, then COM1 to COM4: the device each stands
+// for and whether it opens now. A device that is the system console is not
+// tried.
 int listPorts(const CliOptions& options) {
     FrontEndServices services(options.portOptions);
     SerialPorts& ports = services.ports();
     Record record = RecordOf(options);
     record.result = Result::Done;
+    record.devices = listDevices(ports);
     record.ports.emplace();
     for (int n = 1; n <= 4; ++n) {
         PortRow row;

@@ -63,6 +63,39 @@ std::string portsJson(const std::vector<PortRow>& ports) {
     return out + "]";
 }
 
+std::string hex4(uint16_t n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", n);
+    return text;
+}
+
+std::string textOrNull(const std::string& text) {
+    return text.empty() ? std::string("null") : JsonText(text);
+}
+
+std::string devicesJson(const std::vector<DeviceRow>& devices) {
+    std::string out = "[";
+    for (const DeviceRow& row : devices) {
+        const DiscoveredPort& p = row.port;
+        if (out.size() > 1) out += ", ";
+        std::string coms = "[";
+        for (int n : row.coms) coms += (coms.size() > 1 ? ", " : "") + std::to_string(n);
+        coms += "]";
+        out += "{\"device\": " + JsonText(p.device) + ", \"byId\": " + textOrNull(p.byId) +
+               ", \"description\": " + JsonText(p.description) +
+               ", \"driver\": " + textOrNull(p.driver) + ", \"usb\": " +
+               (p.usb ? "true" : "false") + ", \"vendorId\": " +
+               (p.usb ? JsonText(hex4(p.vendorId)) : "null") + ", \"productId\": " +
+               (p.usb ? JsonText(hex4(p.productId)) : "null") +
+               ", \"manufacturer\": " + textOrNull(p.manufacturer) +
+               ", \"product\": " + textOrNull(p.product) +
+               ", \"serial\": " + textOrNull(p.serial) + ", \"interface\": " +
+               (p.interfaceNumber >= 0 ? std::to_string(p.interfaceNumber) : "null") +
+               ", \"com\": " + coms + "}";
+    }
+    return out + "]";
+}
+
 }  // namespace
 
 const std::vector<ResultRow>& Results() {
@@ -128,6 +161,7 @@ std::string RecordJson(const Record& r) {
                       ", \"part\": " + jsonOrNull(r.part) + ", \"baud\": " + numberOrNull(r.baud) + ", \"seconds\": " + seconds +
                       ", \"resends\": " + std::to_string(r.resends) +
                       ", \"result\": " + JsonText(ResultWord(r.result));
+    if (r.devices) out += ", \"devices\": " + devicesJson(*r.devices);
     if (r.ports) out += ", \"ports\": " + portsJson(*r.ports);
     return out + "}";
 }

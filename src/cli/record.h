@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/port_discovery.h"
+
 namespace orlant::cli {
 
 // How a command ended, as its record says it.
@@ -43,6 +45,13 @@ struct PortRow {
     std::string why;  // why it does not open, or is not tried
 };
 
+// One serial device present, as `ports` found it, and the COM numbers
+// that lead to it.
+struct DeviceRow {
+    DiscoveredPort port;
+    std::vector<int> coms;
+};
+
 // What the final JSON line records.
 struct Record {
     std::string command;
@@ -56,6 +65,7 @@ struct Record {
     int32_t resends = 0;
     Result result = Result::Failed;
     std::optional<std::vector<PortRow>> ports;  // ports: each COM number looked at
+    std::optional<std::vector<DeviceRow>> devices;  // ports: the serial devices present
 };
 
 // `text` as a JSON string: quoted, with quotes, backslashes and control

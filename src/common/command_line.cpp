@@ -17,7 +17,10 @@ const std::vector<OptionRow<SharedOptions>>& SharedOptionRows() {
              o.version = true;
              return std::string();
          }},
-        {"--port", "N=PATH", "open device PATH for COM port N (may be given for each port)",
+        {"--port", "N=PATH",
+         "open device PATH for COM port N (may be given for each port); PATH may be "
+         "auto (the one USB serial adapter plugged in) or serial:NUMBER (the USB adapter "
+         "with that serial number, whatever its device is called today)",
          [](SharedOptions& o, const std::string& v) {
              if (!parsePortOption(v, o.portOptions.ports)) {
                  return "--port takes N=PATH, N a COM port number from 1 and PATH its device (for "
