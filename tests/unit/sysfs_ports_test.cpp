@@ -228,6 +228,13 @@ TEST(SysfsPorts, WithoutByIdLinksEveryPortIsStillListed) {
     EXPECT_EQ(Shown(Discover(f), f.dev()), Shown(expected));
 }
 
+TEST(SysfsPorts, RootsWithATrailingSlashGiveTheSamePaths) {
+    SysfsFixture f;
+    BuildPc(f);
+    ASSERT_EQ(f.problem(), "");
+    EXPECT_EQ(Shown(DiscoverSerialPorts({f.sys() + "/", f.dev() + "//"}), f.dev()), Shown(PcPorts()));
+}
+
 TEST(SysfsPorts, ASysfsThatCannotBeReadListsNothing) {
     SysfsFixture f;
     BuildPc(f);

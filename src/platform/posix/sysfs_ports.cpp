@@ -282,8 +282,14 @@ bool naturalLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-DiscoveredPorts DiscoverSerialPorts(const DiscoveryRoots& roots) {
+DiscoveredPorts DiscoverSerialPorts(const DiscoveryRoots& given) {
     try {
+        // The paths found read as the roots were given, less any '/' at the
+        // end: /dev/ttyUSB0 from "/dev/" too.
+        DiscoveryRoots roots = given;
+        for (std::string* root : {&roots.sysfs, &roots.dev}) {
+            while (root->size() > 1 && root->back() == '/') root->pop_back();
+        }
         const std::string sysfsReal = resolved(roots.sysfs);
         if (sysfsReal.empty()) return {};
         std::vector<Found> found;
