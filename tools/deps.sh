@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev googletest libbenchmark-dev
   fonts-liberation2 xvfb xauth x11-utils imagemagick
-  python3 librsvg2-bin
+  python3 librsvg2-bin jq
   valgrind
 )
 install_packages "${packages[@]}"

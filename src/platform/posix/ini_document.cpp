@@ -57,6 +57,10 @@ bool isWritableName(const std::string& name) {
            name[0] != ';';
 }
 
+bool isWritableDevice(const std::string& path) {
+    return !path.empty() && isText(path) && trim(path) == path;
+}
+
 std::optional<uint32_t> parseNumber(const std::string& text) {
     int64_t n = 0;
     const char* last = text.data() + text.size();

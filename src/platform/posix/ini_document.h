@@ -90,10 +90,12 @@ private:
 
 // Whether `key` and `name` can be written so that the file reads back the
 // same: no line breaks or control characters, no ']' in a key, no '=' in a
-// name, neither empty nor padded with blanks. The devices section is not
-// written by the program: its values are paths, set by the user.
+// name, neither empty nor padded with blanks. The devices section is
+// written only through isWritableDevice(): its values are paths.
 bool isWritableKey(const std::string& key);
 bool isWritableName(const std::string& name);
+// Whether `path` can be a devices line's value and read back the same.
+bool isWritableDevice(const std::string& path);
 
 // A stored number as 32 bits: "-5" is 0xFFFFFFFB. Nothing when `text` is not
 // a decimal number from -2147483648 to 4294967295.

@@ -26,8 +26,11 @@ PlatformServices MakePlatformServices(const NamedPorts& named, bool realPorts) {
         } else if (!lineProblems.empty()) {
             settingsProblem = lineProblems.front();
         }
-        made.ports = std::make_unique<PosixPorts>(named, std::move(fromSettings),
-                                                  std::move(settingsProblem));
+        made.ports = std::make_unique<PosixPorts>(
+            named, std::move(fromSettings), std::move(settingsProblem), DevicePlaces{},
+            [file = settings->path()](int n, const std::string& device) {
+                return SettingsFile(file).setDevicePath(n, device);
+            });
         // Each faulty line of the device list, so the operator sees why a
         // port has no device.
         for (std::string& problem : lineProblems) {

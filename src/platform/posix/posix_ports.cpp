@@ -8,10 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <charconv>
 #include <vector>
 
+#include "platform/posix/sysfs_ports.h"
 #include "platform/posix/system_error.h"
 #include "platform/posix/termios_device.h"
 
@@ -80,7 +83,7 @@ int openExclusive(const std::string& path) {
 // COM `n` leads to the system console at `device` (reached through `path`):
 // why it is not opened, and what to do instead.
 OpenResult consoleRefused(int n, const std::string& path, const std::string& device,
-                          bool guessed) {
+                          bool guessed, const DiscoveredPorts& present) {
     const std::string com = std::to_string(n);
     std::string what = device == path ? shown(path) : shown(path) + " (" + shown(device) + ")";
     what += " is this computer's system console";
@@ -88,8 +91,11 @@ OpenResult consoleRefused(int n, const std::string& path, const std::string& dev
     if (guessed) {
         result.error =
             SysError(ErrorKind::Denied, "Com" + com + " has no device of its own, and " + what);
-        result.advice = "The system console is never opened as the unit's port. Plug in the "
-                        "adapter and name its device with " + howToName(com) + ".";
+        const std::string pluggedIn = PluggedInAdvice(n, present);
+        result.advice = "The system console is never opened as the unit's port. " +
+                        (pluggedIn.empty() ? "Plug in the adapter and name its device with " +
+                                                 howToName(com) + "."
+                                           : pluggedIn);
         return result;
     }
     result.error = SysError(ErrorKind::Denied, what);
@@ -104,17 +110,66 @@ OpenResult consoleRefused(int n, const std::string& path, const std::string& dev
 
 }  // namespace
 
+std::string DevRoot() {
+    const char* root = std::getenv("ORLANT_DEV_ROOT");
+    return root != nullptr && *root != '\0' ? root : "/dev";
+}
+
 bool PosixPorts::guessed(int n) const {
-    return commandLine_.count(n) == 0 && settings_.count(n) == 0;
+    return assigned_.count(n) == 0 && commandLine_.count(n) == 0 && settings_.count(n) == 0;
 }
 
 bool PosixPorts::isSystemConsole(int n) const {
-    const std::string path = devicePath(n);
+    PortChoice choice;
+    const std::string path = resolve(n, discover(), choice);
     std::string device;
     return !path.empty() && IsSystemConsole(path, SystemConsoles(places_.sysfsRoot), device);
 }
 
+DiscoveredPorts PosixPorts::discover() const {
+    DiscoveredPorts present = DiscoverSerialPorts({places_.sysfsRoot, places_.devRoot});
+    // The kernel names its consoles as it names the ttys: "ttyS0".
+    const std::vector<std::string> consoles = SystemConsoles(places_.sysfsRoot);
+    const std::string under = places_.devRoot + "/";
+    present.erase(std::remove_if(present.begin(), present.end(),
+                                 [&](const DiscoveredPort& port) {
+                                     return port.device.rfind(under, 0) == 0 &&
+                                            std::find(consoles.begin(), consoles.end(),
+                                                      port.device.substr(under.size())) !=
+                                                consoles.end();
+                                 }),
+                  present.end());
+    return present;
+}
+
+SysError PosixPorts::assign(int n, const std::string& device, bool remember) {
+    if (n < 1 || device.empty()) {
+        return SysError(ErrorKind::Invalid, "No device to give Com" + std::to_string(n));
+    }
+    assigned_[n] = device;
+    if (remember && remember_) return remember_(n, device);
+    return {};
+}
+
+std::string PosixPorts::deviceFor(int n) const {
+    const DiscoveredPorts present = discover();
+    PortChoice choice;
+    const std::string path = resolve(n, present, choice);
+    for (const DiscoveredPort& port : present) {
+        if (!path.empty() && (port.device == path || port.byId == path)) return port.device;
+    }
+    return {};
+}
+
+std::string PosixPorts::resolve(int n, const DiscoveredPorts& present, PortChoice& choice) const {
+    const std::string path = devicePath(n);
+    if (!IsPortSelector(path)) return path;
+    choice = ChoosePort(path, present, n);
+    return choice.device;
+}
+
 std::string PosixPorts::devicePath(int n) const {
+    if (auto it = assigned_.find(n); it != assigned_.end()) return it->second;
     if (auto it = commandLine_.find(n); it != commandLine_.end()) return it->second;
     if (auto it = settings_.find(n); it != settings_.end()) return it->second;
     if (!settingsProblem_.empty()) return {};
@@ -122,8 +177,19 @@ std::string PosixPorts::devicePath(int n) const {
 }
 
 std::string PosixPorts::describe(int n) const {
-    const std::string path = devicePath(n);
-    if (!path.empty()) return path;
+    const std::string named = devicePath(n);
+    const DiscoveredPorts present = discover();
+    PortChoice choice;
+    const std::string path = resolve(n, present, choice);
+    if (!path.empty()) {
+        std::string text = path;
+        for (const DiscoveredPort& port : present) {
+            if (port.device == path || port.byId == path) text = PortLabel(port);
+        }
+        if (path == named) return text;
+        return named + ": " + text;
+    }
+    if (!named.empty()) return named + ": " + choice.problem;
     const std::string com = std::to_string(n);
     return "No device known for Com" + com + ": " + settingsProblem_ +
            ". Mend the settings file, or use --port " + com + "=PATH.";
@@ -131,9 +197,16 @@ std::string PosixPorts::describe(int n) const {
 
 OpenResult PosixPorts::open(int n) {
     OpenResult result;
-    const std::string path = devicePath(n);
     if (n < 1) {
         result.error = posixError(ENOENT);
+        return result;
+    }
+    const DiscoveredPorts present = discover();
+    PortChoice choice;
+    const std::string path = resolve(n, present, choice);
+    if (path.empty() && !choice.problem.empty()) {
+        result.error = SysError(ErrorKind::NotFound, choice.problem);
+        result.advice = choice.advice;
         return result;
     }
     if (path.empty()) {
@@ -145,19 +218,20 @@ OpenResult PosixPorts::open(int n) {
         return result;
     }
     if (std::string device; IsSystemConsole(path, SystemConsoles(places_.sysfsRoot), device)) {
-        return consoleRefused(n, path, device, guessed(n));
+        return consoleRefused(n, path, device, guessed(n), present);
     }
     const int fd = openExclusive(path);
     if (fd < 0) {
         result.error = lastPosixError();
-        result.advice = openAdvice(n, path, result.error);
+        result.advice = openAdvice(n, path, result.error, present);
         return result;
     }
     result.device = TermiosDevice::adopt(fd, result.error);
     return result;
 }
 
-std::string openAdvice(int n, const std::string& path, const SysError& error) {
+std::string openAdvice(int n, const std::string& path, const SysError& error,
+                       const DiscoveredPorts& present) {
     const std::string com = std::to_string(n);
     const std::string name = howToName(com);
     // The kind alone cannot tell a missing node from a node that is no
@@ -166,6 +240,9 @@ std::string openAdvice(int n, const std::string& path, const SysError& error) {
         case EACCES:
         case EPERM: return permissionAdvice(path);
         case ENOENT:
+            if (!present.empty()) {
+                return "There is no " + shown(path) + ". " + PluggedInAdvice(n, present);
+            }
             return "There is no device " + shown(path) +
                    ". Plug in the adapter, or name the device for Com" + com + " with " + name + ".";
         case EBUSY:

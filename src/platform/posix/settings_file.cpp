@@ -233,6 +233,22 @@ bool SettingsFile::writeValue(const std::string& key, const std::string& name, u
     return !error.isError();
 }
 
+SysError SettingsFile::setDevicePath(int n, const std::string& path) {
+    if (n < 1 || !isWritableDevice(path)) return posixError(EINVAL);
+    IniDocument document;
+    SysError error = load(document);
+    if (error.kind() == ErrorKind::NotFound) error = {};
+    if (error.isError()) return error;
+    error = document.findSection(kDevicesKey);
+    if (error.kind() == ErrorKind::NotFound) {
+        document.addSection(kDevicesKey);
+        error = {};
+    }
+    if (error.isError()) return error;
+    document.setValue(kDevicesKey, "Com" + std::to_string(n), path);
+    return save(document);
+}
+
 std::map<int, std::string> SettingsFile::devicePaths(SysError& error) {
     std::vector<std::string> lineProblems;
     return devicePaths(error, lineProblems);

@@ -60,6 +60,10 @@ public:
     // otherwise the complaint of each faulty line that may name a device
     // goes to `lineProblems`, and the good lines are used.
     std::map<int, std::string> devicePaths(SysError& error);
+    // Keeps `path` as COM `n`'s device (Com<n>=PATH in the devices section,
+    // made with the file when missing). A file that cannot be read whole
+    // is left as it is.
+    SysError setDevicePath(int n, const std::string& path);
     std::map<int, std::string> devicePaths(SysError& error, std::vector<std::string>& lineProblems);
 
 private:
