@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev googletest libbenchmark-dev
-  fonts-liberation2 xvfb xauth x11-utils imagemagick
+  fonts-liberation2 xvfb xauth x11-utils imagemagick xdotool
   python3 librsvg2-bin jq
   valgrind
 )

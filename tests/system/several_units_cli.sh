@@ -10,6 +10,7 @@
 set -uo pipefail
 
 build_dir=$(cd "${1:?usage: several_units_cli.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=lib/cli.bash
 source "$(dirname "${BASH_SOURCE[0]}")/lib/cli.bash"
 cd "$work" || exit 1
@@ -17,34 +18,16 @@ export XDG_STATE_HOME="$work/state"
 history="$XDG_STATE_HOME/orlant-download/history.jsonl"
 serials=(A50285BI A50285BJ FT4X2K0A FT4X2K0B)
 
-# The four adapters as the kernel shows FTDI adapters on a USB hub; the
-# device nodes lead to the simulated units' pseudo-terminals.
-make_adapters() {
-  local i hub=sys/devices/pci0000:00/0000:00:14.0/usb1/1-1
-  rm -rf sys dev
-  mkdir -p sys/class/tty sys/bus/usb-serial/drivers/ftdi_sio dev
-  for i in 0 1 2 3; do
-    local usb=$hub/1-1.$((i + 1)) serial=${serials[$i]}
-    local port=$usb/1-1.$((i + 1)):1.0/ttyUSB$i
-    mkdir -p "$port/tty/ttyUSB$i"
-    printf '0403\n' >"$usb/idVendor"
-    printf '6001\n' >"$usb/idProduct"
-    printf 'FTDI\n' >"$usb/manufacturer"
-    printf 'FT232R USB UART\n' >"$usb/product"
-    printf '%s\n' "$serial" >"$usb/serial"
-    printf '00\n' >"$usb/1-1.$((i + 1)):1.0/bInterfaceNumber"
-    ln -s "$work/sys/bus/usb-serial/drivers/ftdi_sio" "$port/driver"
-    ln -s "$work/$port/tty/ttyUSB$i" "sys/class/tty/ttyUSB$i"
-    ln -s "$work/$port" "$port/tty/ttyUSB$i/device"
-    ln -s "$work/unit$i" "dev/ttyUSB$i"
-  done
-}
-make_adapters
-export ORLANT_SYSFS_ROOT=$work/sys ORLANT_DEV_ROOT=$work/dev
+# The four adapters; their device nodes lead to the simulated units'
+# pseudo-terminals.
+# shellcheck source=lib/adapters.bash
+source "$here/lib/adapters.bash"
+make_adapters "$work" "${serials[0]}=$work/unit0" "${serials[1]}=$work/unit1" \
+  "${serials[2]}=$work/unit2" "${serials[3]}=$work/unit3"
 
 # The document's function, as it stands there, with this build's orlant-cli.
 sed -n '/<!-- every_unit: begin -->/,/<!-- every_unit: end -->/p' \
-  "$(dirname "${BASH_SOURCE[0]}")/../../docs/production.md" | sed '/^```\|^<!--/d' >every_unit.bash
+  "$here/../../docs/production.md" | sed '/^```\|^<!--/d' >every_unit.bash
 grep -q '^every_unit()' every_unit.bash || fail "docs/production.md has no every_unit function"
 # shellcheck disable=SC1091
 source every_unit.bash
