@@ -48,6 +48,16 @@ const std::vector<Row>& optionRows() {
      [](CliOptions& o, const std::string&) { return flag(o.json); }},
     {"--quiet", nullptr, "print only errors and the final result",
      [](CliOptions& o, const std::string&) { return flag(o.quiet); }},
+    {"--unit", "TEXT",
+     "the unit's name or serial number, as the operator knows it: written with the "
+     "operation in the service history",
+     [](CliOptions& o, const std::string& v) {
+         if (v.empty() || v.size() > UNIT_NAME_MAX) {
+             return "--unit takes a name of 1 to " + std::to_string(UNIT_NAME_MAX) + " characters";
+         }
+         o.unit = v;
+         return std::string();
+     }},
     {"--baud", "SPEED",
      "download: the speed picked on the unit, 115200, 57600 or 38400 (default: 115200; "
      "with --no-wait the software image goes at 38400)",

@@ -38,6 +38,7 @@ struct CliOptions : SharedOptions {
     bool yes = false;                    // answers the confirmation boxes with yes
     bool json = false;                   // a final JSON record of the operation
     bool quiet = false;                  // only errors and the final result
+    std::string unit;                    // the operator's name for the unit, for the history
     Command command = Command::None;
     bool bootloader = false;  // download: the bootloader image, else the software
     uint32_t baud = 115200;   // download: the speed the unit was set to (--no-wait
@@ -72,6 +73,8 @@ std::string CliVersionText();  // "orlant-cli 1.1.0"
 
 // monitor --seconds takes 1 to this; longer runs end with Ctrl-C.
 constexpr int MONITOR_SECONDS_MAX = 1000000;
+// The longest name --unit takes.
+constexpr size_t UNIT_NAME_MAX = 200;
 
 // The program's exit codes.
 constexpr int EXIT_DONE = 0;
