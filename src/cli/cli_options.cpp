@@ -85,6 +85,22 @@ const std::vector<Row>& optionRows() {
          o.seconds = n;
          return std::string();
      }},
+    {"--last", "N",
+     // The default is HISTORY_LAST_DEFAULT.
+     "history: show the newest N lines, or all of them with \"all\" (default: 20)",
+     [](CliOptions& o, const std::string& v) {
+         if (v == "all") {
+             o.last = 0;
+             return std::string();
+         }
+         int n = 0;
+         auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+         if (ec != std::errc() || end != v.data() + v.size() || n < 1) {
+             return std::string("--last takes a number of lines from 1, or all");
+         }
+         o.last = n;
+         return std::string();
+     }},
     });
     return rows;
 }
@@ -121,6 +137,11 @@ const CommandRow kCommands[] = {
      Command::Transfer},
     {"get", " settings FILE | program NAME FILE",
      "fetch the unit's settings, or its program NAME, into FILE", Command::Transfer},
+    {"history", " [--last N] [--json]",
+     "show the service history, newest last: each operation on a unit, by this\n"
+     "      program or the window, with its time, unit, command, image or file and\n"
+     "      result; with --json its lines as a JSON array",
+     Command::History},
 };
 
 // The service transfers, by the words that name them.
@@ -245,6 +266,8 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
         parsed.error = "--no-wait belongs to download and erase";
     } else if (o.seconds && o.command != Command::Monitor) {
         parsed.error = "--seconds belongs to monitor";
+    } else if (o.last && o.command != Command::History) {
+        parsed.error = "--last belongs to history";
     } else if (o.command == Command::Download && o.noWait && o.baud != FRAME_BAUD &&
                !LoadsBootloaderAlone(o)) {
         parsed.error =

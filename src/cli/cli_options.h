@@ -18,7 +18,7 @@ namespace orlant::cli {
 
 constexpr const char* CliName = "orlant-cli";
 
-enum class Command { None, Ports, Download, Erase, Code19, Monitor, Transfer };
+enum class Command { None, Ports, Download, Erase, Code19, Monitor, Transfer, History };
 
 // A service transfer as the command line names it: "nlec send", "send
 // settings", "get program", ... and the service command it starts.
@@ -49,6 +49,7 @@ struct CliOptions : SharedOptions {
     const TransferCommand* transfer = nullptr;  // nlec, send, get: which one
     std::string programName;                    // get program: the name on the unit
     std::string file;                           // nlec, send, get: the file sent or written
+    std::optional<int> last;  // history: the newest N lines; 0: all of them
 };
 
 struct ParsedCli {
@@ -73,6 +74,8 @@ std::string CliVersionText();  // "orlant-cli 1.1.0"
 
 // monitor --seconds takes 1 to this; longer runs end with Ctrl-C.
 constexpr int MONITOR_SECONDS_MAX = 1000000;
+// history shows this many of the newest lines unless --last says.
+constexpr int HISTORY_LAST_DEFAULT = 20;
 // The longest name --unit takes.
 constexpr size_t UNIT_NAME_MAX = 200;
 

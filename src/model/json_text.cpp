@@ -62,4 +62,13 @@ std::string JsonText(const std::string& text) {
     return out + "\"";
 }
 
+bool IsValidUtf8(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = utf8SequenceAt(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace orlant

@@ -13,4 +13,8 @@ namespace orlant {
 // \u00XX, so the record is valid JSON whatever the name holds.
 std::string JsonText(const std::string& text);
 
+// Whether `text` is valid UTF-8 throughout: no stray continuation byte, no
+// overlong form, surrogate or code point above U+10FFFF, nothing cut short.
+bool IsValidUtf8(const std::string& text);
+
 }  // namespace orlant
