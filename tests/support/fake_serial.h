@@ -73,8 +73,12 @@ public:
     std::map<int, OpenResult> failures;
     std::vector<int> opened;
 
+    // What discovery finds.
+    DiscoveredPorts discovered;
+
     OpenResult open(int n) override;
     std::string describe(int n) const override { return "/dev/fake" + std::to_string(n); }
+    DiscoveredPorts discover() const override { return discovered; }
 };
 
 // An in-memory settings store; each operation can be made to fail.
