@@ -47,7 +47,7 @@ std::string UtcText(int64_t ms) {
     int64_t year = 0;
     unsigned month = 0, day = 0;
     civilDate(days, year, month, day);
-    char text[40];
+    char text[64];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ",
                   static_cast<long long>(year), month, day, static_cast<int>(rest / 3600000),
                   static_cast<int>(rest / 60000 % 60), static_cast<int>(rest / 1000 % 60),
