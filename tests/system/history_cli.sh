@@ -158,6 +158,16 @@ assert shown[1]["unreadable"] == "\u00ff\u00fe{}", shown[1]
 assert shown[2]["unit"] == "U-18", shown[2]
 PY
 
+# Without --last, the newest 20 lines.
+export XDG_STATE_HOME="$work/long"
+mkdir -p "$XDG_STATE_HOME/orlant-download"
+for i in $(seq 1 25); do
+  printf '{"time": "2026-12-13T17:%02d:00.000Z", "unit": "U-%d", "command": "code19", "image": null, "file": null, "result": "done"}\n' "$i" "$i"
+done >"$XDG_STATE_HOME/orlant-download/history.jsonl"
+run 0 history
+[ "$(wc -l <"$work/out")" = 21 ] || fail "history without --last showed $(wc -l <"$work/out") lines"
+sed -n 2p "$work/out" | grep -q ' U-6 ' || fail "the oldest line shown is not the 6th: $(sed -n 2p "$work/out")"
+
 # --- a history that cannot be written ---------------------------------------------
 export XDG_STATE_HOME="$work/blocked"
 mkdir -p "$XDG_STATE_HOME/orlant-download/history.jsonl"
