@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
         options.ports[1] = pty->slave;
         FrontEndServices services(options);
         cli::ConsoleWindow window(cli::ConsoleStyle{true, false}, {});
-        Shell shell(services.forShell(window));
+        // A bench run is no service of a unit: it leaves the history alone.
+        Shell shell(services.forShell(window, HistoryAuthor{"cli", "", false, {}}));
         window.attach(&shell);
         shell.dispatcher().handle(RS232_CMD_NLEC_GET_LINE, [&shell](const RxPacket& packet) {
             Turn* turn = turnOf(packet.id);

@@ -131,7 +131,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$BENCH_DIR/config" "$BENCH_DIR/tmp"
 mkdir -m 700 "$BENCH_DIR/runtime"
-export XDG_CONFIG_HOME=$BENCH_DIR/config TMPDIR=$BENCH_DIR/tmp XDG_RUNTIME_DIR=$BENCH_DIR/runtime
+export XDG_CONFIG_HOME=$BENCH_DIR/config XDG_STATE_HOME=$BENCH_DIR/state TMPDIR=$BENCH_DIR/tmp XDG_RUNTIME_DIR=$BENCH_DIR/runtime
 
 "$sim" --link "$BENCH_DIR/com1" --on --quiet </dev/null >"$BENCH_DIR/sim.log" 2>&1 &
 sim_pid=$!

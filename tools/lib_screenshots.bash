@@ -31,7 +31,7 @@ take_screenshots() {
 
     # The offscreen platform's remark about size hints is noise.
     local status=0
-    XDG_CONFIG_HOME="$scratch/config" TMPDIR="$scratch/tmp" XDG_RUNTIME_DIR="$scratch/runtime" \
+    XDG_CONFIG_HOME="$scratch/config" XDG_STATE_HOME="$scratch/state" TMPDIR="$scratch/tmp" XDG_RUNTIME_DIR="$scratch/runtime" \
         QT_QPA_PLATFORM=offscreen timeout 300 "$program" "$scratch/out" "$@" 2>"$scratch/stderr" ||
         status=$?
     grep -v "does not support propagateSizeHints" "$scratch/stderr" >&2 || true

@@ -10,6 +10,19 @@
 
 namespace orlant {
 
+namespace {
+
+// The settings value History: 0 turns the service history off; one that
+// is missing or cannot be read leaves it on.
+bool HistorySettingOn(SettingsStore& settings) {
+    uint32_t value = 1;
+    SysError error;
+    if (!settings.readValue(PORT_KEY, HISTORY_VALUE, value, error)) return true;
+    return value != 0;
+}
+
+}  // namespace
+
 Shell::Shell(Services services)
     : services_(services),
       window_(services.window),
@@ -44,7 +57,9 @@ void Shell::start() {
     int32_t n = static_cast<int32_t>(ReadPortId(log_, services_.settings));
     if (n < 1) n = 1;
     window_.checkRadio(RadioForPort(n));
+    history_.start(services_.history, services_.author, HistorySettingOn(services_.settings));
     OpenSelectedPort(portContext(), n);
+    notePort(n);
     // The service panel's buttons start with the captions of the table; a
     // transfer keeps its button's caption while it shows "Stop Transfer".
     for (const Command& command : kCommands) {
@@ -68,6 +83,9 @@ void Shell::teardown() {
     if (auto device = port_.take()) device->close();
     pump_.join();
     raw_.join();
+    // What still runs in the window thread ends with the program.
+    service_.programEnds();
+    code19_.programEnds();
 }
 
 void Shell::onPaint() { paintGuide(); }
@@ -91,6 +109,7 @@ void Shell::onTimer() {
     // The guide buttons follow the line at once, not at the next repaint.
     if (report.changed || step != guide.step) paintGuide();
     link_.supervise();
+    code19_.tick();
 }
 
 void Shell::onCommand(int id) {
@@ -104,7 +123,17 @@ void Shell::onCommand(int id) {
 void Shell::onMessage(const PostedMessage& message) {
     switch (message.id) {
     case MSG_FRAME_RECEIVED:
-        if (auto frame = message.payload<ReceivedFrame>()) dispatcher_.dispatch(frame->packet);
+        if (auto frame = message.payload<ReceivedFrame>()) {
+            const uint64_t logged = log_.added();
+            dispatcher_.dispatch(frame->packet);
+            // Any frame of the unit ends code 19's wait: what the log showed
+            // of it is its answer.
+            if (code19_.awaiting()) {
+                code19_.answered(log_.added() != logged && !log_.lines().empty()
+                                     ? log_.lines().back()
+                                     : RxPacketLine("Answer: ", frame->packet));
+            }
+        }
         break;
     case MSG_RAW_DONE:
         HandleRawDone(window_, controls_, download_, strip_, message);
@@ -118,6 +147,8 @@ void Shell::onMessage(const PostedMessage& message) {
         if (auto lost = message.payload<LostDevice>();
             lost && DropLostPort(portContext(), lost->device.get())) {
             service_.portLost();
+            code19_.portLost();
+            history_.setPort(std::nullopt);
         }
         break;
     case MSG_CLEAR_LOG:
@@ -140,7 +171,36 @@ void Shell::onContextMenu(int id) {
 
 void Shell::selectPort(int n) {
     OpenSelectedPort(portContext(), n);
+    notePort(n);
     WritePortId(log_, services_.settings, static_cast<uint32_t>(n));
+}
+
+void Shell::notePort(int n) {
+    if (!history_.on() || !port_.isOpen()) {
+        history_.setPort(std::nullopt);
+        return;
+    }
+    // The device as discovery names it when it is one of those found (a
+    // way to find the adapter, "serial:...", names the device it found).
+    const std::string device = services_.ports.deviceFor(n);
+    PortFacts facts{n, device.empty() ? services_.ports.describe(n) : device, std::nullopt};
+    // The adapter's serial number, when the system's list of devices names
+    // the device the number opened.
+    for (const DiscoveredPort& found : services_.ports.discover()) {
+        const bool same = found.device == facts.device ||
+                          (!found.byId.empty() && found.byId == facts.device);
+        if (same && !found.serial.empty()) {
+            facts.adapterSerial = found.serial;
+            break;
+        }
+    }
+    history_.setPort(std::move(facts));
+}
+
+void Shell::sendCode19() {
+    SendCode19(link_, transfers_.context.active != 0);
+    // Sent on no port, it never reached a unit.
+    if (port_.isOpen()) code19_.sent();
 }
 
 void Shell::startErase() {

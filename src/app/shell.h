@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "app/code19_exchange.h"
 #include "app/port_selection.h"
 #include "model/progress_strip.h"
+#include "model/service_history.h"
 #include "platform/clock.h"
 #include "guide/guide_nav.h"
 #include "guide/raw_operation.h"
 #include "platform/desktop.h"
+#include "platform/history_store.h"
 #include "platform/resources.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
@@ -33,6 +36,10 @@ struct Services {
     SerialPorts& ports;
     SettingsStore& settings;
     Resources& resources;
+    // The service history's file (null: none is kept), and what the front
+    // end says of itself in it.
+    HistoryStore* history = nullptr;
+    HistoryAuthor author{};
 };
 
 class Shell : public WindowProcedure {
@@ -65,7 +72,7 @@ public:
     void startStream();
     void startErase();
     void loadBootloader();
-    void sendCode19() { SendCode19(link_, transfers_.context.active != 0); }
+    void sendCode19();
     void setRawTrace(bool on) { pump_.setTrace(on); }
     // A service transfer by its command (ID_SEND_BITMAP, ...), with what
     // it needs: anything `request` leaves out is asked in the window.
@@ -92,6 +99,8 @@ public:
     Dispatcher& dispatcher() { return dispatcher_; }
     TransferState& transfers() { return transfers_; }
     ServiceTransfers& service() { return service_; }
+    ServiceHistory& history() { return history_; }
+    const Code19Exchange& code19() const { return code19_; }
 
     // What each command of the window does: the shell's handler of every
     // row of the command table (platform/ids.h).
@@ -114,8 +123,8 @@ private:
     void selectPort(int n);
     PortContext portContext() { return {window_, log_, services_.clock, services_.ports, port_}; }
     RawContext rawContext() {
-        return {window_,     log_,   controls_, services_.clock, port_, services_.resources,
-                strip_,      download_, pump_,  line_};
+        return {window_, log_,      controls_, services_.clock, port_,    services_.resources,
+                strip_,  download_, pump_,     line_,           &history_};
     }
     void paintGuide();
     void guideNext();
@@ -128,12 +137,16 @@ private:
     void serviceGetProgram() { service_.command(ID_RECEIVE_PROGRAM); }
     void serviceSendProgram() { service_.command(ID_SEND_PROGRAM); }
     TransferServices transferServices() {
-        return {window_, log_, controls_, services_.clock, strip_, transfers_, services_.desktop};
+        return {window_, log_,      controls_,          services_.clock,
+                strip_,  transfers_, services_.desktop, &history_};
     }
+    // The history learns which port is open now (COM `n`, or none).
+    void notePort(int n);
 
     Services services_;
     Window& window_;
     EventLog log_;
+    ServiceHistory history_{log_};
     Controls controls_;
     DownloadState download_;
     LineMonitor line_;
@@ -149,6 +162,7 @@ private:
     PacketLink link_;
     Dispatcher dispatcher_;
     ServiceTransfers service_;
+    Code19Exchange code19_{services_.clock, transfers_, history_};
     RawWorker raw_;
     bool started_ = false;
     bool tornDown_ = false;

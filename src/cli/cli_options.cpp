@@ -48,6 +48,16 @@ const std::vector<Row>& optionRows() {
      [](CliOptions& o, const std::string&) { return flag(o.json); }},
     {"--quiet", nullptr, "print only errors and the final result",
      [](CliOptions& o, const std::string&) { return flag(o.quiet); }},
+    {"--unit", "TEXT",
+     "the unit's name or serial number, as the operator knows it: written with the "
+     "operation in the service history",
+     [](CliOptions& o, const std::string& v) {
+         if (v.empty() || v.size() > UNIT_NAME_MAX) {
+             return "--unit takes a name of 1 to " + std::to_string(UNIT_NAME_MAX) + " characters";
+         }
+         o.unit = v;
+         return std::string();
+     }},
     {"--baud", "SPEED",
      "download: the speed picked on the unit, 115200, 57600 or 38400 (default: 115200; "
      "with --no-wait the software image goes at 38400)",
@@ -73,6 +83,22 @@ const std::vector<Row>& optionRows() {
                     std::to_string(MONITOR_SECONDS_MAX);
          }
          o.seconds = n;
+         return std::string();
+     }},
+    {"--last", "N",
+     // The default is HISTORY_LAST_DEFAULT.
+     "history: show the newest N lines, or all of them with \"all\" (default: 20)",
+     [](CliOptions& o, const std::string& v) {
+         if (v == "all") {
+             o.last = 0;
+             return std::string();
+         }
+         int n = 0;
+         auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+         if (ec != std::errc() || end != v.data() + v.size() || n < 1) {
+             return std::string("--last takes a number of lines from 1, or all");
+         }
+         o.last = n;
          return std::string();
      }},
     });
@@ -115,6 +141,11 @@ const CommandRow kCommands[] = {
      Command::Transfer},
     {"get", " settings FILE | program NAME FILE",
      "fetch the unit's settings, or its program NAME, into FILE", Command::Transfer},
+    {"history", " [--last N] [--json]",
+     "show the service history, newest last: each operation on a unit, by this\n"
+     "      program or the window, with its time, unit, command, image or file and\n"
+     "      result; with --json its lines as a JSON array",
+     Command::History},
 };
 
 // The service transfers, by the words that name them.
@@ -239,6 +270,8 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
         parsed.error = "--no-wait belongs to download and erase";
     } else if (o.seconds && o.command != Command::Monitor) {
         parsed.error = "--seconds belongs to monitor";
+    } else if (o.last && o.command != Command::History) {
+        parsed.error = "--last belongs to history";
     } else if (o.command == Command::Download && o.noWait && o.baud != FRAME_BAUD &&
                !LoadsBootloaderAlone(o)) {
         parsed.error =

@@ -18,7 +18,7 @@ namespace orlant::cli {
 
 constexpr const char* CliName = "orlant-cli";
 
-enum class Command { None, Ports, Download, Erase, Code19, Monitor, Transfer };
+enum class Command { None, Ports, Download, Erase, Code19, Monitor, Transfer, History };
 
 // A service transfer as the command line names it: "nlec send", "send
 // settings", "get program", ... and the service command it starts.
@@ -38,6 +38,7 @@ struct CliOptions : SharedOptions {
     bool yes = false;                    // answers the confirmation boxes with yes
     bool json = false;                   // a final JSON record of the operation
     bool quiet = false;                  // only errors and the final result
+    std::string unit;                    // the operator's name for the unit, for the history
     Command command = Command::None;
     bool bootloader = false;  // download: the bootloader image, else the software
     uint32_t baud = 115200;   // download: the speed the unit was set to (--no-wait
@@ -48,6 +49,7 @@ struct CliOptions : SharedOptions {
     const TransferCommand* transfer = nullptr;  // nlec, send, get: which one
     std::string programName;                    // get program: the name on the unit
     std::string file;                           // nlec, send, get: the file sent or written
+    std::optional<int> last;  // history: the newest N lines; 0: all of them
 };
 
 struct ParsedCli {
@@ -72,6 +74,10 @@ std::string CliVersionText();  // "orlant-cli 1.1.0"
 
 // monitor --seconds takes 1 to this; longer runs end with Ctrl-C.
 constexpr int MONITOR_SECONDS_MAX = 1000000;
+// history shows this many of the newest lines unless --last says.
+constexpr int HISTORY_LAST_DEFAULT = 20;
+// The longest name --unit takes.
+constexpr size_t UNIT_NAME_MAX = 200;
 
 // The program's exit codes.
 constexpr int EXIT_DONE = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/history_command.h"
 #include "cli/session.h"
 #include "model/event_log.h"
 #include "platform/console.h"
@@ -90,6 +91,7 @@ int listPorts(const CliOptions& options) {
 
 int RunCli(const CliOptions& options, const std::function<Interrupt()>& interruption) {
     if (options.command == Command::Ports) return listPorts(options);
+    if (options.command == Command::History) return ShowHistory(options);
     // The confirmation is checked before any port is touched.
     if (AsksFirst(options) && !options.yes && !StdinIsTerminal()) {
         std::fprintf(stderr, "%s: %s asks for confirmation: add --yes, or run it on a terminal.\n",

@@ -17,10 +17,10 @@ using std::chrono::hours;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// The unit answers a frame within the link's reply timeout when it answers
-// at all; code 19 has no transfer waiting on it, so the command listens
-// about twice that long and then ends, answer or not.
-constexpr milliseconds CODE19_ANSWER_WAIT{2 * LINK_REPLY_TIMEOUT_MS};
+// The core ends code 19's exchange itself, at the unit's answer or
+// CODE19_ANSWER_WAIT_MS without one; this bound only guards against a lost
+// end.
+constexpr milliseconds CODE19_GUARD{CODE19_ANSWER_WAIT_MS + 5000};
 // Without --seconds a monitor runs until Ctrl-C, a day's wait at a time.
 constexpr hours MONITOR_SLICE{24};
 
@@ -28,21 +28,26 @@ constexpr hours MONITOR_SLICE{24};
 
 int Session::code19() {
     started_ = std::chrono::steady_clock::now();
-    const uint64_t before = framesDelivered_;
     // The shell writes the whole frame and lets the line drain before it
     // returns.
     shell_.sendCode19();
     window_.say("Code 19 sent.");
-    const RunEnd end = window_.runUntil(
-        [&] { return framesDelivered_ > before || !shell_.port().isOpen(); }, CODE19_ANSWER_WAIT);
+    const Code19Exchange& exchange = shell_.code19();
+    const RunEnd end = window_.runUntil([&] { return !exchange.awaiting(); }, CODE19_GUARD);
     if (end == RunEnd::Interrupted) return stopped();
-    if (end == RunEnd::Done && options_.trace &&
+    if (end == RunEnd::TimedOut) {
+        record_.result = Result::TimedOut;
+        return finish(EXIT_FAILED);
+    }
+    if (exchange.lastAnswered() && options_.trace &&
         window_.runUntil([&] { return TraceCaughtUp(shell_.log().lines()); },
                          TRACE_CATCH_UP_LIMIT) == RunEnd::Interrupted) {
         return stopped();
     }
-    record_.result = Result::Done;
-    return finish(EXIT_DONE);
+    // The core's word for the end, as the service history has it: done
+    // whether or not the unit answered; the port lost before an answer.
+    record_.result = exchange.lastResult();
+    return finish(record_.result == Result::Done ? EXIT_DONE : EXIT_FAILED);
 }
 
 int Session::monitor() {

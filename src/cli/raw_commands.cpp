@@ -110,9 +110,8 @@ std::optional<int> Session::awaitRawDone() {
         return finish(EXIT_FAILED);
     }
     if (!*rawDone_) {
-        // The receive thread's news of a lost port comes before the end of
-        // the operation it cut short.
-        record_.result = portLost_ ? Result::PortLost : Result::Failed;
+        // The core's word for the end, as the service history has it.
+        record_.result = rawResult_;
         return finish(EXIT_FAILED);
     }
     return std::nullopt;

@@ -8,34 +8,21 @@
 #include <string>
 #include <vector>
 
+<<<<<<< HEAD
 #include "platform/port_discovery.h"
+=======
+#include "model/json_text.h"
+#include "model/results.h"
+>>>>>>> h-history
 
 namespace orlant::cli {
 
-// How a command ended, as its record says it.
-enum class Result {
-    Done,
-    Failed,
-    Refused,
-    RetryLimit,
-    PortLost,
-    PortNotOpened,
-    NotStarted,
-    NotConfirmed,
-    Cancelled,
-    TimedOut,
-    Stopped,
-};
-
-struct ResultRow {
-    Result result;
-    const char* word;     // the record's "result"
-    const char* meaning;  // for --help and the README
-};
-
-// Every result, in the order --help lists them.
-const std::vector<ResultRow>& Results();
-const char* ResultWord(Result result);
+// How a command ended, and the words its record says it in: the core's,
+// which the service history uses too.
+using orlant::Result;
+using orlant::ResultRow;
+using orlant::Results;
+using orlant::ResultWord;
 
 // One COM port as `ports` found it.
 struct PortRow {
@@ -68,11 +55,7 @@ struct Record {
     std::optional<std::vector<DeviceRow>> devices;  // ports: the serial devices present
 };
 
-// `text` as a JSON string: quoted, with quotes, backslashes and control
-// characters escaped. Valid UTF-8 passes as it is; a byte that is not part
-// of a valid UTF-8 sequence (a file name in another encoding) becomes
-// \u00XX, so the record is valid JSON whatever the name holds.
-std::string JsonText(const std::string& text);
+using orlant::JsonText;
 
 // The record as one line of JSON, without the line end.
 std::string RecordJson(const Record& record);

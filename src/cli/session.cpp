@@ -62,7 +62,11 @@ Session::Session(const CliOptions& options, const std::function<Interrupt()>& in
       shell_(Services{window_, services_.clock(), services_.desktop(), services_.ports(),
                       ChosenCom(options) ? static_cast<SettingsStore&>(chosen_)
                                          : static_cast<SettingsStore&>(services_.settings()),
-                      services_.resources()}) {
+                      services_.resources(), &services_.history(),
+                      HistoryAuthor{"cli", options.unit, !options.noHistory,
+                                    [](const std::string& text) {
+                                        std::fprintf(stderr, "%s: %s\n", CliName, text.c_str());
+                                    }}}) {
     if (logFile != nullptr) {
         shell_.log().mirrorTo(logFile, [path = *options.logFile] {
             std::fprintf(stderr, "%s: The log file %s cannot be written: %s.\n", CliName,
@@ -73,9 +77,9 @@ Session::Session(const CliOptions& options, const std::function<Interrupt()>& in
     window_.setAnswerer(
         [this](const std::string& text, BoxButtons buttons) { return answer(text, buttons); });
     window_.setWatch([this](const PostedMessage& m) {
-        if (m.id == MSG_RAW_DONE) rawDone_ = m.lParam != RAW_DONE_FAILED;
-        if (m.id == MSG_FRAME_RECEIVED) ++framesDelivered_;
-        if (m.id == MSG_PORT_LOST) portLost_ = true;
+        if (m.id != MSG_RAW_DONE) return;
+        rawDone_ = m.lParam != RAW_DONE_FAILED;
+        if (auto ending = m.payload<RawEnding>()) rawResult_ = ending->result;
     });
 }
 
@@ -151,7 +155,7 @@ int Session::finish(int code) {
     }
     record_.resends = shell_.transfers().context.retryCount;
     if (options_.command == Command::Transfer) {
-        record_.bytes = transferBytes();
+        if (transferStarted_) record_.bytes = TransferredBytes(shell_.transfers(), shell_.strip());
         record_.part = keptPart();
     }
     if (options_.json) PrintRecord(record_);

@@ -53,10 +53,7 @@ private:
 
     // transfer_commands.cpp
     int transfer();
-    // The transfer's file as the record gives it: the bytes sent, or those
-    // fetched (in the file, or in the part kept); and where a fetch that
-    // did not complete keeps its part.
-    std::optional<int64_t> transferBytes();
+    // Where a fetch that did not complete keeps its part.
     std::optional<std::string> keptPart();
     const FetchEnding& fetchEnding();
 
@@ -79,8 +76,7 @@ private:
     ChosenPortSettings chosen_;
     Shell shell_;
     std::optional<bool> rawDone_;  // the raw operation ended: whether it went well
-    uint64_t framesDelivered_ = 0;  // frames of the unit handed to the shell
-    bool portLost_ = false;         // the receive thread found the port gone
+    Result rawResult_ = Result::Failed;  // and how, in the core's words
     std::optional<std::chrono::steady_clock::time_point> started_;
     bool needsYes_ = false;
     bool cancelled_ = false;

@@ -22,24 +22,6 @@ using std::chrono::milliseconds;
 // against a lost end; at 38 400 baud it would carry some 150 MB.
 constexpr hours TRANSFER_GUARD{12};
 
-struct OutcomeRow {
-    TransferOutcome outcome;
-    int exitCode;
-    Result result;  // of the JSON record
-};
-
-// How each end of a transfer leaves the program. A transfer the unit
-// refused ends as failed (its error, code 8 or 13), whatever the halt that
-// followed; one halted otherwise was stopped.
-constexpr OutcomeRow kOutcomes[] = {
-    {TransferOutcome::Completed, EXIT_DONE, Result::Done},
-    {TransferOutcome::Failed, EXIT_FAILED, Result::Failed},
-    {TransferOutcome::Refused, EXIT_FAILED, Result::Refused},
-    {TransferOutcome::RetryLimit, EXIT_FAILED, Result::RetryLimit},
-    {TransferOutcome::Halted, EXIT_FAILED, Result::Stopped},
-    {TransferOutcome::PortLost, EXIT_FAILED, Result::PortLost},
-};
-
 }  // namespace
 
 int Session::transfer() {
@@ -74,13 +56,10 @@ int Session::transfer() {
                          TRACE_CATCH_UP_LIMIT) == RunEnd::Interrupted) {
         return stopped();
     }
-    int code = EXIT_FAILED;
-    record_.result = Result::Failed;
-    for (const OutcomeRow& row : kOutcomes) {
-        if (row.outcome != context.outcome) continue;
-        code = row.exitCode;
-        record_.result = row.result;
-    }
+    // The record's result is the core's word for the outcome (the service
+    // history has the same); only a completed transfer exits 0.
+    record_.result = TransferResult(context.outcome);
+    const int code = context.outcome == TransferOutcome::Completed ? EXIT_DONE : EXIT_FAILED;
     // --quiet shows no log: the box that ended the transfer is its result,
     // or, for an end without one (the unit's NLEC error and the halt), the
     // last line logged.
@@ -91,20 +70,6 @@ int Session::transfer() {
         if (!result.empty()) window_.say(result, code != EXIT_DONE);
     }
     return finish(code);
-}
-
-std::optional<int64_t> Session::transferBytes() {
-    if (!transferStarted_) return std::nullopt;
-    const TransferState& state = shell_.transfers();
-    if (options_.transfer->sends) {
-        // Done: its size as the unit was told, the NLEC table's characters
-        // with LF line ends, a bitmap's bytes once converted. Otherwise what
-        // went out before the end, as the strip counted it.
-        if (state.context.outcome != TransferOutcome::Completed) return shell_.strip().pos();
-        return options_.transfer->nlec ? state.nlec.count : state.file.count;
-    }
-    // A fetch: what arrived, in the file or in the part kept.
-    return static_cast<int64_t>(fetchEnding().bytes);
 }
 
 std::optional<std::string> Session::keptPart() {

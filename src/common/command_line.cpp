@@ -34,6 +34,13 @@ const std::vector<OptionRow<SharedOptions>>& SharedOptionRows() {
              o.logFile = v;
              return std::string();
          }},
+        {"--no-history", nullptr,
+         "keep no record of this run's operations in the service history (see also the "
+         "settings value History=0)",
+         [](SharedOptions& o, const std::string&) {
+             o.noHistory = true;
+             return std::string();
+         }},
         {"--simulate", nullptr, "a simulated readout on the COM ports (no hardware needed)",
          [](SharedOptions& o, const std::string&) {
              o.portOptions.simulate = true;

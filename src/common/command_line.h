@@ -1,6 +1,7 @@
 // The program's command line, read before any window exists, and the
 // options every program of the utility shares (the window programs and
-// orlant-cli): --help, --version, --port, --log-file and --simulate*.
+// orlant-cli): --help, --version, --port, --log-file, --no-history and
+// --simulate*.
 //
 // Every option is one row of a table (command_line.cpp): its name, the name
 // of its value if it takes one, a line of help, and what it sets. The usage
@@ -38,6 +39,7 @@ struct SharedOptions {
     bool help = false;
     bool version = false;
     std::optional<std::string> logFile;  // mirror of the event log
+    bool noHistory = false;              // no line in the service history for this run
     PortOptions portOptions;
 };
 

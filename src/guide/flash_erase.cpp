@@ -32,9 +32,10 @@ EraseWait AwaitEraseAnswer(RawContext& context, const std::shared_ptr<SerialDevi
 
 namespace {
 
-void eraseFlash(RawContext context) {
+void eraseFlash(RawContext context, std::optional<PortFacts> port) {
     Window& window = context.window;
     const auto device = context.port.handle();
+    const uint32_t started = context.clock.tickMs();
     // A write that took one byte is followed by one of the other byte only.
     RawWriteResult written =
         WriteRaw(context, ERASE_REQUEST, sizeof ERASE_REQUEST, sizeof ERASE_REQUEST, [](size_t) {});
@@ -44,16 +45,21 @@ void eraseFlash(RawContext context) {
         LogMessage(context.log, {}, "Erasing user storage on flash ... (~50 sec.)");
         wait = AwaitEraseAnswer(context, device);
     }
+    const double seconds = (context.clock.tickMs() - started) / 1000.0;
     bool ok = wait == EraseWait::Answered;
+    Result result = Result::Failed;
     std::string reason;
     if (ok) {
+        result = Result::Done;
         LogMessage(context.log, {}, "Done erasing user storage.");
     } else if (written.end == RawEnd::PortLost || written.end == RawEnd::NoPort ||
                wait == EraseWait::PortLost) {
+        result = Result::PortLost;
         LogMessage(context.log, {}, "The erase was cut short: the port was lost.");
         reason = "The erase did not complete: the port was lost.  Check the cable and the adapter, "
                  "select the port again, then erase again.";
     } else if (written.end == RawEnd::Stopped || wait == EraseWait::Stopped) {
+        result = Result::Stopped;
         LogMessage(context.log, {}, "The erase was stopped: the program is closing.");
         reason = "The erase did not complete: the program was closed.";
     } else if (written.end != RawEnd::Done) {
@@ -66,9 +72,19 @@ void eraseFlash(RawContext context) {
         reason = "The unit did not confirm the erase.  Check that it is on and cabled, then "
                  "try again.";
     }
+    // An erase that found no port open never reached the unit.
+    if (context.history != nullptr && written.end != RawEnd::NoPort) {
+        HistoryEntry entry;
+        entry.command = ERASE_COMMAND;
+        entry.seconds = seconds;
+        entry.result = result;
+        entry.message = ok ? "Done erasing user storage." : reason;
+        entry.port = std::move(port);
+        context.history->record(entry);
+    }
     context.pump.listenRaw(false);
     context.clock.sleepMs(RAW_END_PAUSE_MS);
-    PostRawDone(window, ok, reason);
+    PostRawDone(window, result, reason);
     context.state.rawBusy = 0;
 }
 
@@ -96,7 +112,9 @@ void StartFlashErase(RawContext& context, RawWorker& worker) {
     ShowRawBusy(context.controls, true);
     // From here on the unit's bytes come to the erase, not the frame receiver.
     context.pump.listenRaw(true);
-    worker.start([context] { eraseFlash(context); });
+    std::optional<PortFacts> port;
+    if (context.history != nullptr) port = context.history->port();
+    worker.start([context, port] { eraseFlash(context, port); });
 }
 
 }  // namespace orlant

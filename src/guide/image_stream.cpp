@@ -1,6 +1,7 @@
 #include "guide/image_stream.h"
 
 #include "model/event_log.h"
+#include "model/sha256.h"
 #include "platform/ids.h"
 
 namespace orlant {
@@ -11,6 +12,7 @@ struct ImageStream {
     const uint8_t* bytes = nullptr;
     size_t total = 0;
     bool isBootloader = false;
+    std::optional<PortFacts> port;  // the port it starts on, for the history
 };
 
 // The four ways an image can be unusable, in the order they are checked.
@@ -64,6 +66,7 @@ void streamImage(RawContext context, ImageStream stream) {
                 context.strip.setText(text);
             });
         });
+    const double seconds = (context.clock.tickMs() - started) / 1000.0;
     bool ok = written.end == RawEnd::Done;
     std::string reason;
     switch (written.end) {
@@ -93,11 +96,24 @@ void streamImage(RawContext context, ImageStream stream) {
                  "connected to, then start the download again.";
         break;
     }
+    // A stream that found no port open never reached the unit.
+    if (context.history != nullptr && context.history->on() && written.end != RawEnd::NoPort) {
+        HistoryEntry entry;
+        entry.command = DOWNLOAD_COMMAND;
+        entry.image = FileFacts{stream.isBootloader ? "bootloader" : "software", stream.total,
+                                Sha256Hex(stream.bytes, stream.total)};
+        entry.bytes = static_cast<int64_t>(written.sent);
+        entry.seconds = seconds;
+        entry.result = RawEndResult(written.end);
+        entry.message = ok ? "Done loading." : reason;
+        entry.port = stream.port;
+        context.history->record(entry);
+    }
     context.clock.sleepMs(RAW_END_PAUSE_MS);
     // SetPortBaud waits for the image to leave the port before the change.
     SetPortBaud(context.port, FRAME_BAUD);
     context.state.rawBusy = 0;
-    PostRawDone(window, ok, reason);
+    PostRawDone(window, RawEndResult(written.end), reason);
 }
 
 int startStream(RawContext& context, RawWorker& worker, const char* name, uint32_t baud,
@@ -118,7 +134,8 @@ int startStream(RawContext& context, RawWorker& worker, const char* name, uint32
         showFault(context.window, fault, bootloaderCommand);
         return 0;
     }
-    ImageStream stream{image->bytes, image->size, std::string(name) == BOOTLOADER_IMAGE};
+    ImageStream stream{image->bytes, image->size, std::string(name) == BOOTLOADER_IMAGE,
+                       context.history != nullptr ? context.history->port() : std::nullopt};
     context.strip.create(static_cast<uint32_t>(stream.total / 1000), StripRange::Short);
     SetPortBaud(context.port, baud);
     state.rawBusy = 1;

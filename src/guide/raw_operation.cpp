@@ -6,10 +6,21 @@
 
 namespace orlant {
 
-void PostRawDone(Window& window, bool ok, const std::string& reason) {
-    std::shared_ptr<const MessagePayload> why;
-    if (!ok) why = std::make_shared<RawFailure>(reason);
-    window.post(PostedMessage(MSG_RAW_DONE, 0, ok ? RAW_DONE_OK : RAW_DONE_FAILED, why));
+Result RawEndResult(RawEnd end) {
+    switch (end) {
+    case RawEnd::Done: return Result::Done;
+    case RawEnd::Stalled: return Result::Failed;
+    case RawEnd::PortLost: return Result::PortLost;
+    case RawEnd::NoPort: return Result::PortNotOpened;
+    case RawEnd::Stopped: return Result::Stopped;
+    }
+    return Result::Failed;
+}
+
+void PostRawDone(Window& window, Result result, const std::string& reason) {
+    const bool ok = result == Result::Done;
+    window.post(PostedMessage(MSG_RAW_DONE, 0, ok ? RAW_DONE_OK : RAW_DONE_FAILED,
+                              std::make_shared<RawEnding>(result, ok ? std::string() : reason)));
 }
 
 void ShowRawBusy(Controls& controls, bool busy) {
@@ -32,8 +43,8 @@ void HandleRawDone(Window& window, Controls& controls, DownloadState& state, Pro
         state.guide.step = STEP_CHOOSE_SPEED;
         window.invalidate(true);
     }
-    auto failure = message.payload<RawFailure>();
-    window.messageBox(failure != nullptr ? failure->reason : "The operation did not complete.", WindowTitle,
+    auto failure = message.payload<RawEnding>();
+    window.messageBox(failure != nullptr && !failure->reason.empty() ? failure->reason : "The operation did not complete.", WindowTitle,
                       BoxButtons::Ok, BoxIcon::Error, true);
 }
 

@@ -16,6 +16,8 @@
 #include "model/controls.h"
 #include "model/event_log.h"
 #include "model/progress_strip.h"
+#include "model/results.h"
+#include "model/service_history.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
 #include "platform/timing.h"
@@ -26,10 +28,11 @@
 
 namespace orlant {
 
-// Why a raw operation failed: the payload of a failed MSG_RAW_DONE.
-struct RawFailure : MessagePayload {
-    explicit RawFailure(std::string text) : reason(std::move(text)) {}
-    std::string reason;
+// How a raw operation ended: the payload of MSG_RAW_DONE.
+struct RawEnding : MessagePayload {
+    RawEnding(Result how, std::string text) : result(how), reason(std::move(text)) {}
+    Result result;
+    std::string reason;  // why it failed; empty when it went well
 };
 
 // lParam of MSG_RAW_DONE.
@@ -61,6 +64,8 @@ struct RawContext {
     DownloadState& state;
     ReceivePump& pump;
     const LineMonitor& line;
+    // Where the operation's end is recorded; null: nowhere.
+    ServiceHistory* history = nullptr;
 };
 
 // The one worker thread of the raw operations.
@@ -109,8 +114,11 @@ RawWriteResult WriteRaw(RawContext& context, const uint8_t* bytes, size_t n, siz
 // not invite it. Window thread.
 void ShowRawBusy(Controls& controls, bool busy);
 
-// Posts the end of a raw operation; a failure carries its reason.
-void PostRawDone(Window& window, bool ok, const std::string& reason);
+// The result of a raw operation whose write ended so.
+Result RawEndResult(RawEnd end);
+
+// Posts the end of a raw operation: how it ended and, for a failure, why.
+void PostRawDone(Window& window, Result result, const std::string& reason);
 
 // The window's side of MSG_RAW_DONE: the strip goes, a beep, and the guide
 // moves to its finishing step. A failed operation is not a finished

@@ -37,6 +37,7 @@ void EventLog::writeMirror(const std::string& text) {
 
 void EventLog::add(const std::string& text, bool batched) {
     lines_.push_back(text);
+    ++added_;
     int index = batched ? window_.logAddBatched(text) : window_.logAdd(text);
     if (lines_.size() > static_cast<size_t>(LOG_LIST_MAX_LINES)) {
         lines_.erase(lines_.begin(), lines_.begin() + LOG_LIST_DROP_LINES);

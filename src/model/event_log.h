@@ -45,6 +45,8 @@ public:
     // Window thread.
     void clear();
     const std::deque<std::string>& lines() const { return lines_; }
+    // How many lines were ever added, the dropped and cleared ones too.
+    uint64_t added() const { return added_; }
 
 private:
     struct CloseFile {
@@ -55,6 +57,7 @@ private:
 
     Window& window_;
     std::deque<std::string> lines_;
+    uint64_t added_ = 0;
     std::mutex mirrorLock_;
     std::unique_ptr<std::FILE, CloseFile> mirrorFile_;
     bool mirroring_ = false;  // a file that has taken every line so far

@@ -1,6 +1,6 @@
 // What the operating system's back end gives the front ends besides the
 // core's interfaces: the per-user settings store, the desktop, the real COM
-// ports and the log file the operator asks for.
+// ports, the service history's file and the log file the operator asks for.
 //
 // Each back end folder defines these functions once
 // (src/platform/posix/platform_services.cpp, .../win32/...), and CMake links
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/history_store.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
 #include "platform/system.h"
@@ -38,6 +39,7 @@ struct PlatformServices {
     std::unique_ptr<SettingsStore> settings;  // never null
     std::unique_ptr<Desktop> desktop;         // never null
     std::unique_ptr<SerialPorts> ports;       // null when real ports were not asked for
+    std::unique_ptr<HistoryStore> history;    // never null
     std::vector<PlatformNotice> notices;      // in the order they are to be logged
 };
 

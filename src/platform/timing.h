@@ -80,6 +80,10 @@ constexpr uint32_t LINK_BYTE_GAP_TIMEOUT_MS = 100;
 // One frame is resent at most this many times; the next request for it
 // gives the transfer up.
 constexpr int LINK_MAX_RESENDS = 6;
+// Code 19 has no transfer waiting on it: its answer, if the unit gives one,
+// comes within the reply timeout; it is listened for about twice that long,
+// and then the exchange ends, answer or not.
+constexpr uint32_t CODE19_ANSWER_WAIT_MS = 2 * LINK_REPLY_TIMEOUT_MS;
 
 // --- raw operations (image stream, flash erase) ----------------------------------
 

@@ -41,9 +41,12 @@ public:
     Desktop& desktop() { return *platform_.desktop; }
     Clock& clock() { return systemClock(); }
     Resources& resources() { return linkedResources(); }
-    // What the shell needs, around `window`.
-    Services forShell(Window& window) {
-        return Services{window, clock(), desktop(), ports(), settings(), resources()};
+    HistoryStore& history() { return *platform_.history; }
+    // What the shell needs, around `window`; `author` is what the front
+    // end says of itself in the service history.
+    Services forShell(Window& window, HistoryAuthor author = {}) {
+        return Services{window,      clock(),    desktop(), ports(), settings(),
+                        resources(), &history(), std::move(author)};
     }
     // The simulated unit, with --simulate; null otherwise.
     const std::shared_ptr<sim::SimulatedReadout>& readout() const { return readout_; }

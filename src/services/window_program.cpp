@@ -61,7 +61,8 @@ int RunWindowProgram(const std::vector<std::string>& args, WindowProgram& progra
         return -1;
     }
     FrontEndServices services(options.portOptions);
-    Shell shell(services.forShell(*window));
+    // The window's operator names no unit; the history is theirs to turn off.
+    Shell shell(services.forShell(*window, HistoryAuthor{"window", "", !options.noHistory, {}}));
     if (logFile != nullptr) mirrorLog(shell.log(), logFile, *options.logFile, program);
     services.reportSettingsProblems(shell.log());
     program.attach(&shell, [&shell] { shell.teardown(); });

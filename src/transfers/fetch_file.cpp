@@ -15,6 +15,7 @@ std::string KeptLine(const FetchEnding& ending) {
 SysError FetchFile::open(Desktop& desktop, const std::string& path) {
     finish(false);
     ending_ = {};
+    hash_ = Sha256();
     target_ = desktop.linkedFile(path);
     place_ = target_;
     if (SysError refused = desktop.mayReplace(target_); refused.isError()) return refused;
@@ -28,13 +29,18 @@ SysError FetchFile::write(const void* bytes, size_t n) {
     // A chunk without bytes writes nothing; its null data must not reach
     // the system.
     if (!output_ || n == 0) return {};
-    return output_->write(static_cast<const uint8_t*>(bytes), n);
+    const uint64_t before = output_->size();
+    const SysError error = output_->write(static_cast<const uint8_t*>(bytes), n);
+    // The bytes the system took, also when it failed part way.
+    hash_.add(bytes, static_cast<size_t>(output_->size() - before));
+    return error;
 }
 
 FetchEnding FetchFile::finish(bool whole) {
     if (!output_) return {};
     FetchEnding ending;
     ending.bytes = output_->size();
+    ending.sha256 = hash_.hex();
     SysError error = output_->close();
     if (whole && !error.isError()) error = output_->moveTo(target_);
     if (whole && !error.isError()) {

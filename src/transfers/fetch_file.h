@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "model/sha256.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
 
@@ -32,6 +33,7 @@ struct FetchEnding {
     bool replaced = false;  // the whole file took the target's place
     std::string kept;       // where the part that arrived is kept; empty: none is
     uint64_t bytes = 0;     // the bytes that arrived (in the target, or in `kept`)
+    std::string sha256;     // their SHA-256
     // Why a whole file did not take the target's place (then the part is
     // kept), or why the part is not at TARGET.part (then `kept` is its
     // private name).
@@ -74,6 +76,7 @@ public:
 
 private:
     std::unique_ptr<OutputFile> output_;
+    Sha256 hash_;  // of the bytes written so far
     std::string target_;
     std::string place_;
     FetchEnding ending_;

@@ -70,6 +70,12 @@ void ServiceTransfers::fileEnd() {
     const bool whole = file.announced < 0 || static_cast<uint64_t>(file.announced) == received;
     const FetchEnding ending = file.fetch.finish(whole);
     finish(ending.replaced ? TransferOutcome::Completed : TransferOutcome::Failed);
+    if (ending.replaced) {
+        RecordTransferEnd(s_, ReportedText(s_, ReportSlot::ReceiveComplete, "Transfer complete."));
+    } else {
+        RecordTransferEnd(s_, WithNote(ReportedText(s_, ReportSlot::Failure, "Transfer error."),
+                                       KeptLine(ending)));
+    }
     s_.window.beep();
     if (ending.replaced) {
         LogMessage(s_.log, {}, "Received %llu bytes into %s.",

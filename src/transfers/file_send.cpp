@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "model/sha256.h"
 #include "platform/ids.h"
 #include "transfers/bitmap_text.h"
 #include "transfers/service_file.h"
@@ -114,11 +115,13 @@ bool ServiceTransfers::startFileSend(int commandId, const std::string& text) {
     // Its sum and size, then back to the start for sending.
     uint16_t sum = 0;
     uint32_t size = 0;
+    Sha256 sent;
     uint8_t buffer[4096];
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, file.stream)) > 0) {
         for (size_t i = 0; i < n; ++i) sum = static_cast<uint16_t>(sum + buffer[i]);
         size += static_cast<uint32_t>(n);
+        sent.add(buffer, n);
     }
     if (std::ferror(file.stream)) {
         LogMessage(s_.log, {}, "The file %s cannot be read.", file.path.c_str());
@@ -130,7 +133,10 @@ bool ServiceTransfers::startFileSend(int commandId, const std::string& text) {
     file.count = size;
     s_.strip.create(size, StripRange::Full);
     LogMessage(s_.log, {}, "%s", text.c_str());
-    BeginTransfer(s_, commandId, TransferReporter::FileReporter);
+    // A bitmap is named by its text, the file the operator chose; what it
+    // sends is the converted bytes.
+    BeginTransfer(s_, commandId, TransferReporter::FileReporter,
+                  FileFacts{*chosen, size, sent.hex()});
     char begin[48];
     std::snprintf(begin, sizeof begin, "%d,%d,%u,", static_cast<int>(file.kind),
                   static_cast<int>(file.checksum), static_cast<unsigned>(file.count));
@@ -159,12 +165,11 @@ void ServiceTransfers::fileSendEnd(const RxPacket& packet) {
     if (c.active != 0) c.outcome = match ? TransferOutcome::Completed : TransferOutcome::Failed;
     c.active = 0;
     RestoreStopButton(s_);
+    const ReportSlot slot = match ? ReportSlot::SendComplete : ReportSlot::Failure;
+    const char* passed = match ? "Transfer complete." : "Transfer error.";
+    RecordTransferEnd(s_, ReportedText(s_, slot, passed));
     s_.window.beep();
-    if (match) {
-        Report(s_, ReportSlot::SendComplete, "Transfer complete.");
-    } else {
-        Report(s_, ReportSlot::Failure, "Transfer error.");
-    }
+    Report(s_, slot, passed);
     s_.strip.destroy();
 }
 
@@ -188,6 +193,7 @@ void ServiceTransfers::fileError(const RxPacket& packet) {
         s_.window.beep();
     }
     RestoreStopButton(s_);
+    RecordTransferEnd(s_, WithNote(ReportedText(s_, ReportSlot::Failure, "Transfer error."), kept));
     s_.window.beep();
     Report(s_, ReportSlot::Failure, "Transfer error.", kept);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "model/sha256.h"
 #include "transfers/service_transfers.h"
 #include "transfers/text_file.h"
 
@@ -36,9 +37,13 @@ bool ServiceTransfers::startNlecSend(int commandId) {
         return false;
     }
     NlecSums sums;
+    Sha256 sent;  // of the characters that go to the unit
     TextReader text(nlec.stream);
     std::string piece;
-    while (text.nextPiece(piece, NLEC_PIECE_MAX)) AddNlecPiece(sums, piece);
+    while (text.nextPiece(piece, NLEC_PIECE_MAX)) {
+        AddNlecPiece(sums, piece);
+        sent.add(UnitText(piece));
+    }
     if (text.failed()) {
         LogMessage(s_.log, {}, "The NLEC file %s cannot be read.", nlec.path.c_str());
         nlec.close();
@@ -48,7 +53,8 @@ bool ServiceTransfers::startNlecSend(int commandId) {
     nlec.checksum = sums.checksum;
     nlec.count = sums.count;
     s_.strip.create(nlec.count, StripRange::Short);
-    BeginTransfer(s_, commandId, TransferReporter::NlecReporter);
+    BeginTransfer(s_, commandId, TransferReporter::NlecReporter,
+                  FileFacts{nlec.path, nlec.count, sent.hex()});
     LogMessage(s_.log, {}, "Sending NLEC...");
     link_.sendFirstPacket(RS232_CMD_NLEC_SEND_BEGIN, std::to_string(nlec.checksum));
     return true;
@@ -87,10 +93,7 @@ void ServiceTransfers::nlecError() {
     // As if "Send NLEC" were pressed while the transfer runs: the halt.
     // With nothing running there is nothing to halt; the unit's error must
     // not start a new send (and its file dialog) instead.
-    if (s_.state.context.active != 0) {
-        haltNlecTransfer();
-        s_.state.context.outcome = TransferOutcome::Refused;
-    }
+    if (s_.state.context.active != 0) halt(TransferOutcome::Refused, "NLEC Transfer error.");
 }
 
 bool ServiceTransfers::startNlecReceive(int commandId) {
@@ -142,6 +145,7 @@ void ServiceTransfers::nlecLine(const RxPacket& packet, bool last) {
     const std::string problem = logFileProblem(nlec, ending.error, "The NLEC file", "written");
     const std::string kept = KeptLine(ending);
     logKept(kept);
+    RecordTransferEnd(s_, WithNote(problem, kept));
     s_.window.beep();
     s_.window.messageBox(WithNote(problem, kept), s_.state.context.caption, BoxButtons::Ok,
                          BoxIcon::Error, true);

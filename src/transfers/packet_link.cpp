@@ -144,6 +144,7 @@ void PacketLink::giveUp() {
     awaitingAnswer_ = false;
     s_.strip.destroy();
     RestoreStopButton(s_);
+    RecordTransferEnd(s_, WithNote(ReportedText(s_, ReportSlot::RetryFailure, "Retry Error."), kept));
     s_.window.beep();
     Report(s_, ReportSlot::RetryFailure, "Retry Error.", kept);
 }

@@ -169,6 +169,7 @@ void ServiceTransfers::finishWithBox(TransferOutcome outcome, const std::string&
     TransferContext& c = s_.state.context;
     if (c.active != 0) c.outcome = outcome;
     c.active = 0;
+    RecordTransferEnd(s_, text);
     AppendLogLine(s_.log, text);
     s_.strip.destroy();
     RestoreStopButton(s_);
@@ -186,10 +187,12 @@ void ServiceTransfers::stopTransfer() {
         s_.state.file.close();  // a bitmap's work file goes
     }
     const std::string kept = KeepFetchedPart(s_.state);
-    LogMessage(s_.log, {}, "%s", nlec ? "Nlec transfer halted." : FileHaltText(s_.state.file.kind));
+    const std::string halted = nlec ? "Nlec transfer halted." : FileHaltText(s_.state.file.kind);
+    LogMessage(s_.log, {}, "%s", halted.c_str());
     logKept(kept);
     link_.stopWaiting();
     finish(TransferOutcome::Halted);
+    RecordTransferEnd(s_, WithNote(halted, kept));
     s_.window.beep();
 }
 
@@ -211,15 +214,29 @@ void ServiceTransfers::portLost() {
     if (!kept.empty()) text += kept + "  ";
     text += "Check the cable and the adapter, select the port again, then start the transfer "
             "again.";
+    RecordTransferEnd(s_, text);
     s_.window.beep();
     s_.window.messageBox(text, c.caption, BoxButtons::Ok, BoxIcon::Error, true);
+}
+
+void ServiceTransfers::programEnds() {
+    TransferContext& c = s_.state.context;
+    if (c.active == 0) return;
+    s_.state.nlec.close();
+    s_.state.file.close();  // a bitmap's work file goes too
+    const std::string kept = KeepFetchedPart(s_.state);
+    c.active = 0;
+    c.outcome = TransferOutcome::Halted;
+    RecordTransferEnd(s_, WithNote("The transfer did not complete: the program was closed.", kept));
 }
 
 void ServiceTransfers::endRunning() {
     if (s_.state.context.active != 0) stopTransfer();
 }
 
-void ServiceTransfers::haltNlecTransfer() {
+void ServiceTransfers::haltNlecTransfer() { halt(TransferOutcome::Halted, "Nlec transfer halted."); }
+
+void ServiceTransfers::halt(TransferOutcome outcome, const std::string& why) {
     TransferContext& c = s_.state.context;
     s_.state.nlec.close();
     // A file transfer ends too: its file is closed, so no late frame of the
@@ -227,8 +244,9 @@ void ServiceTransfers::haltNlecTransfer() {
     const bool fileRunning = c.active != 0 && c.reporter == TransferReporter::FileReporter;
     if (fileRunning) s_.state.file.close();
     const std::string kept = KeepFetchedPart(s_.state);
-    if (c.active != 0) c.outcome = TransferOutcome::Halted;
+    if (c.active != 0) c.outcome = outcome;
     c.active = 0;
+    RecordTransferEnd(s_, WithNote(why, kept));
     link_.stopWaiting();
     s_.controls.setText(ID_NLEC_SEND_OR_HALT, CommandCaption(ID_NLEC_SEND_OR_HALT));
     s_.controls.setText(ID_NLEC_RECEIVE, CommandCaption(ID_NLEC_RECEIVE));
@@ -250,6 +268,7 @@ void ServiceTransfers::writeFailed(const TransferFile& file, const char* what,
         logFileProblem(file, error, what, "written", " The transfer is stopped.");
     const std::string kept = KeepFetchedPart(s_.state);
     logKept(kept);
+    RecordTransferEnd(s_, WithNote(text, kept));
     s_.window.messageBox(WithNote(text, kept), s_.state.context.caption, BoxButtons::Ok,
                          BoxIcon::Error, true);
 }

@@ -76,6 +76,10 @@ public:
     bool startFileReceive(int commandId, const std::string& programName = {});
     // Command 1004 while a transfer runs: ends it, whatever it is.
     void haltNlecTransfer();
+    // The program ends: a transfer still running ends here, as stopped,
+    // without a word or a box in a window that is going away; a fetch
+    // keeps what arrived.
+    void programEnds();
     // The running transfer's own button, reading "Stop Transfer".
     void stopTransfer();
     // The open port was lost and has been closed: the running transfer, if
@@ -132,6 +136,9 @@ private:
     void finishWithBox(TransferOutcome outcome, const std::string& text);
     // Ends the running transfer, if any, before another starts.
     void endRunning();
+    // Ends whatever transfer runs, as command 1004 does, with `outcome`;
+    // `why` is the line that says so first.
+    void halt(TransferOutcome outcome, const std::string& why);
     // A fetch's file could not be written (`error`): the transfer ends as
     // failed, with what was written kept.
     void writeFailed(const TransferFile& file, const char* what, const SysError& error);

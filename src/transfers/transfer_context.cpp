@@ -73,8 +73,12 @@ void FileTransfer::close() {
     }
 }
 
-void BeginTransfer(TransferServices& s, int commandId, TransferReporter reporter) {
+void BeginTransfer(TransferServices& s, int commandId, TransferReporter reporter,
+                   std::optional<FileFacts> sent) {
     TransferContext& c = s.state.context;
+    // A transfer with no port open never reaches the unit.
+    c.historyOwed = s.history != nullptr && s.history->on() && s.history->port().has_value();
+    c.sent = std::move(sent);
     c.retryCount = 0;
     c.active = 1;
     c.outcome = TransferOutcome::Running;
@@ -94,17 +98,87 @@ uint32_t ElapsedSeconds(const TransferServices& s) {
     return (s.clock.tickMs() - s.state.context.startTick) / 1000;
 }
 
+std::string ReportedText(const TransferServices& s, ReportSlot slot, const std::string& passed) {
+    const TransferContext& c = s.state.context;
+    return c.reporter ? ReporterMessage(*c.reporter, slot, s.state.file.kind, passed) : passed;
+}
+
 void Report(TransferServices& s, ReportSlot slot, const std::string& passed,
             const std::string& note) {
     const TransferContext& c = s.state.context;
-    std::string text = passed;
-    if (c.reporter) {
-        s.window.beep();
-        text = ReporterMessage(*c.reporter, slot, s.state.file.kind, passed);
-    }
+    if (c.reporter) s.window.beep();
+    const std::string text = ReportedText(s, slot, passed);
     LogMessage(s.log, {}, "%s", text.c_str());
     if (!note.empty()) AppendLogLine(s.log, note);
     s.window.messageBox(WithNote(text, note), c.caption, BoxButtons::Ok, BoxIcon::None, true);
+}
+
+const char* TransferCommandWords(int commandId) {
+    switch (commandId) {
+    case ID_NLEC_SEND_OR_HALT: return "nlec send";
+    case ID_NLEC_RECEIVE: return "nlec get";
+    case ID_SEND_BITMAP: return "send bitmap";
+    case ID_SEND_SETTINGS: return "send settings";
+    case ID_SEND_PROGRAM: return "send program";
+    case ID_RECEIVE_SETTINGS: return "get settings";
+    case ID_RECEIVE_PROGRAM: return "get program";
+    default: return "transfer";
+    }
+}
+
+Result TransferResult(TransferOutcome outcome) {
+    switch (outcome) {
+    case TransferOutcome::Completed: return Result::Done;
+    case TransferOutcome::Refused: return Result::Refused;
+    case TransferOutcome::RetryLimit: return Result::RetryLimit;
+    case TransferOutcome::Halted: return Result::Stopped;
+    case TransferOutcome::PortLost: return Result::PortLost;
+    default: return Result::Failed;
+    }
+}
+
+namespace {
+
+// The file of the last transfer: the NLEC table's or the other one.
+const TransferFile& lastFile(const TransferState& state) {
+    if (state.context.reporter == TransferReporter::NlecReporter) return state.nlec;
+    return state.file;
+}
+
+}  // namespace
+
+int64_t TransferredBytes(const TransferState& state, const ProgressStrip& strip) {
+    const TransferFile& file = lastFile(state);
+    if (!file.receiving) {
+        if (state.context.outcome != TransferOutcome::Completed) return strip.pos();
+        return file.count;
+    }
+    return static_cast<int64_t>(file.fetch.ending().bytes);
+}
+
+std::optional<FileFacts> TransferredFile(const TransferState& state) {
+    const TransferFile& file = lastFile(state);
+    if (!file.receiving) return state.context.sent;
+    const FetchEnding& ending = file.fetch.ending();
+    if (ending.replaced) return FileFacts{file.path, ending.bytes, ending.sha256};
+    if (!ending.kept.empty()) return FileFacts{ending.kept, ending.bytes, ending.sha256};
+    return std::nullopt;
+}
+
+void RecordTransferEnd(TransferServices& s, const std::string& message) {
+    TransferContext& c = s.state.context;
+    if (!c.historyOwed) return;
+    c.historyOwed = false;
+    if (s.history == nullptr) return;
+    HistoryEntry entry;
+    entry.command = TransferCommandWords(c.stopButton);
+    entry.file = TransferredFile(s.state);
+    entry.bytes = TransferredBytes(s.state, s.strip);
+    entry.seconds = (s.clock.tickMs() - c.startTick) / 1000.0;
+    entry.resends = c.retryCount;
+    entry.result = TransferResult(c.outcome);
+    entry.message = message;
+    s.history->record(entry);
 }
 
 std::string KeepFetchedPart(TransferState& state) {

@@ -19,6 +19,8 @@
 #include "model/controls.h"
 #include "model/event_log.h"
 #include "model/progress_strip.h"
+#include "model/results.h"
+#include "model/service_history.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/ids.h"
@@ -76,6 +78,12 @@ struct TransferContext {
     std::string caption = WindowTitle;  // of every box the transfers show
     int stopButton = 0;        // the command id whose button reads "Stop Transfer"
     std::string savedCaption;  // its caption before that, at most 127 characters
+    // The running transfer's line in the service history is still to be
+    // written: raised at its start when it goes to the unit on an open
+    // port, lowered by the one end that writes it.
+    bool historyOwed = false;
+    // A send: what goes to the unit, by the operator's name for the file.
+    std::optional<FileFacts> sent;
 };
 
 // A file the transfer reads or writes; closed at the latest at exit.
@@ -138,11 +146,15 @@ struct TransferServices {
     ProgressStrip& strip;
     TransferState& state;
     Desktop& desktop;
+    // Where each transfer's end is recorded; null: nowhere.
+    ServiceHistory* history = nullptr;
 };
 
 // The start steps every transfer shares, once its file is open and before
-// its first frame: the context made active and the button's caption swapped.
-void BeginTransfer(TransferServices& s, int commandId, TransferReporter reporter);
+// its first frame: the context made active and the button's caption
+// swapped; a send gives what it sends, for the history.
+void BeginTransfer(TransferServices& s, int commandId, TransferReporter reporter,
+                   std::optional<FileFacts> sent = std::nullopt);
 void RestoreStopButton(TransferServices& s);
 uint32_t ElapsedSeconds(const TransferServices& s);
 
@@ -153,6 +165,31 @@ uint32_t ElapsedSeconds(const TransferServices& s);
 // in the box.
 void Report(TransferServices& s, ReportSlot slot, const std::string& passed,
             const std::string& note = {});
+
+// The text Report() shows for `slot`, given the text passed.
+std::string ReportedText(const TransferServices& s, ReportSlot slot, const std::string& passed);
+
+// The words of service command `commandId` in a record, as orlant-cli
+// names its transfers: "nlec send", "send bitmap", "get program", ...
+const char* TransferCommandWords(int commandId);
+// The result a record gives a transfer that ended with `outcome`. A
+// transfer the unit refused is refused, whatever the halt that followed;
+// one halted otherwise (its Stop button, a stop from outside) is stopped.
+Result TransferResult(TransferOutcome outcome);
+// The bytes the last transfer moved, as its records give them: a send that
+// completed, its size (the NLEC table's characters as the unit counts
+// them, a bitmap's bytes once converted), else what went out before its
+// end as the strip counted it; a fetch, what arrived, in the file or in
+// the part kept.
+int64_t TransferredBytes(const TransferState& state, const ProgressStrip& strip);
+// The last transfer's file for the history: what a send sent; the file a
+// fetch completed, or the part it kept; none when it kept nothing.
+std::optional<FileFacts> TransferredFile(const TransferState& state);
+// Writes the running transfer's line in the service history, once, now
+// that it has ended (its outcome set) with `message` the last the operator
+// is told of it; an end that comes again (a late answer after a stop)
+// writes nothing.
+void RecordTransferEnd(TransferServices& s, const std::string& message);
 
 // Ends a fetch that did not complete, whichever runs: what arrived is kept
 // as TARGET.part (see FetchFile). Returns the line that says where, for the

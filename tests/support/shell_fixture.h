@@ -1,5 +1,6 @@
-// A shell over fakes: a recording window, a manual clock, fake ports and an
-// in-memory settings store. COM1 opens a fake device unless a test says not.
+// A shell over fakes: a recording window, a manual clock, fake ports, an
+// in-memory settings store and a service history kept in memory. COM1 opens
+// a fake device unless a test says not.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "support/full_disk.h"
 #include "support/manual_clock.h"
 #include "support/memory_resources.h"
+#include "support/recording_history.h"
 
 namespace orlant::test {
 
@@ -44,7 +46,9 @@ private:
 
 class ShellFixture : public ::testing::Test {
 protected:
-    ShellFixture() { ports.devices[1] = com1; }
+    ShellFixture() : ShellFixture(HistoryAuthor{}) {}
+    // What the front end says of itself in the history (--no-history: off).
+    explicit ShellFixture(HistoryAuthor author) : author_(std::move(author)) { ports.devices[1] = com1; }
     ~ShellFixture() override {
         window.close();
         shell.teardown();
@@ -62,7 +66,13 @@ protected:
     MemorySettings settings;
     MemoryResources resources;
     std::shared_ptr<FakeDevice> com1 = std::make_shared<FakeDevice>();
-    Shell shell{Services{window, clock, desktop, ports, settings, resources}};
+    RecordingHistory history;
+
+private:
+    HistoryAuthor author_;
+
+protected:
+    Shell shell{Services{window, clock, desktop, ports, settings, resources, &history, author_}};
 };
 
 }  // namespace orlant::test

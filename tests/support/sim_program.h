@@ -2,7 +2,7 @@
 // the simulated readout and its simulated line, switched on in normal
 // operation, with a clock `scale` times faster than real time: every
 // timeout and resend really happens, only sooner. `faults` damages the
-// line from the start.
+// line from the start. The service history is kept in memory.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "sim/sim_serial.h"
 #include "support/fake_window.h"
 #include "support/memory_resources.h"
+#include "support/recording_history.h"
 #include "support/scaled_clock.h"
 #include "support/shell_fixture.h"
 
@@ -23,7 +24,8 @@ struct SimProgram {
         ports = std::make_unique<sim::SimSerialPorts>(readout);
         readout->powerOnBooted();
         readout->setFaults(faults);
-        shell = std::make_unique<Shell>(Services{window, clock, desktop, *ports, settings, resources});
+        shell = std::make_unique<Shell>(
+            Services{window, clock, desktop, *ports, settings, resources, &history});
         window.attach(shell.get());
         shell->start();
         window.pump();
@@ -42,6 +44,7 @@ struct SimProgram {
     RecordingDesktop desktop;
     MemorySettings settings;
     MemoryResources resources;
+    RecordingHistory history;
     std::unique_ptr<Shell> shell;
 };
 

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/history_command.h"
 #include "cli/record.h"
+#include "cli/session.h"
+#include "transfers/transfer_context.h"
 
 namespace orlant::cli {
 namespace {
@@ -148,6 +151,81 @@ TEST(CliJson, HelpListsEachResultOnce) {
         EXPECT_EQ(usage.find(line, at + 1), std::string::npos) << row.word;
         EXPECT_STREQ(ResultWord(row.result), row.word);
     }
+}
+
+TEST(CliHistory, TheHistoryCommandTheUnitAndTheOffSwitch) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string errorHas;  // empty: the line is taken
+        std::optional<int> last;
+        std::string unit;
+        bool noHistory;
+    };
+    const Case cases[] = {
+        {{"history"}, "", std::nullopt, "", false},
+        {{"history", "--last", "5"}, "", 5, "", false},
+        {{"history", "--last=all", "--json"}, "", 0, "", false},
+        {{"history", "--last", "0"}, "--last takes a number of lines from 1, or all", {}, "", false},
+        {{"history", "--last", "x"}, "--last takes", {}, "", false},
+        {{"history", "extra"}, "unexpected argument 'extra'", {}, "", false},
+        {{"code19", "--last", "3"}, "--last belongs to history", {}, "", false},
+        {{"--unit", "U-17 north", "code19"}, "", std::nullopt, "U-17 north", false},
+        {{"--unit", "", "code19"}, "--unit takes a name of 1 to 200 characters", {}, "", false},
+        {{"--unit", std::string(201, 'u'), "code19"}, "--unit takes", {}, "", false},
+        {{"--no-history", "--unit", "A", "erase"}, "", std::nullopt, "A", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        const ParsedCli parsed = ParseCli(c.args);
+        if (!c.errorHas.empty()) {
+            EXPECT_NE(parsed.error.find(c.errorHas), std::string::npos) << parsed.error;
+            continue;
+        }
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        EXPECT_EQ(parsed.options.last, c.last);
+        EXPECT_EQ(parsed.options.unit, c.unit);
+        EXPECT_EQ(parsed.options.noHistory, c.noHistory);
+    }
+    const std::string usage = CliUsage();
+    for (const char* shown : {"  history [--last N] [--json]\n", "  --unit TEXT ", "  --no-history ",
+                              "  --last N "}) {
+        EXPECT_NE(usage.find(shown), std::string::npos) << shown;
+    }
+}
+
+// The history and the --json record name each transfer with the same words.
+TEST(CliHistory, EachTransferIsNamedAsTheCoreNamesIt) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"nlec", "send", "f"}, {"nlec", "get", "f"},          {"send", "bitmap", "f"},
+        {"send", "settings", "f"}, {"send", "program", "f"}, {"get", "settings", "f"},
+        {"get", "program", "DEMO", "f"}};
+    for (const auto& args : lines) {
+        const ParsedCli parsed = ParseCli(args);
+        ASSERT_TRUE(parsed.ok()) << joined(args) << parsed.error;
+        EXPECT_EQ(RecordOf(parsed.options).command,
+                  TransferCommandWords(parsed.options.transfer->command));
+    }
+}
+
+TEST(CliHistory, TheTableShowsEachLineOrSaysItIsUnreadable) {
+    const std::vector<HistoryRow> rows = {
+        ReadHistoryLine(1, "{\"time\": \"2026-12-13T17:24:30.000Z\", \"unit\": \"U-17\", "
+                           "\"command\": \"download\", \"image\": {\"name\": \"software\"}, "
+                           "\"file\": null, \"result\": \"done\"}"),
+        ReadHistoryLine(2, "{\"time\": \"2026-12-13T17:30:00.000Z\", \"unit\": \"\\u001b[2J\", "
+                           "\"command\": \"get settings\", \"image\": null, "
+                           "\"file\": {\"name\": \"s.ini\"}, \"result\": \"port lost\"}"),
+        ReadHistoryLine(3, "{\"time\": \"2026-12-13T17:3"),
+        ReadHistoryLine(4, "[1, 2]"),
+        ReadHistoryLine(5, "{\"command\": \"code19\", \"result\": \"done\"}"),
+    };
+    EXPECT_EQ(HistoryTable(rows),
+              "time                      unit  command       image or file  result\n"
+              "2026-12-13T17:24:30.000Z  U-17  download      software       done\n"
+              "2026-12-13T17:30:00.000Z  ?[2J  get settings  s.ini          port lost\n"
+              "line 3: unreadable (not a record of an operation)\n"
+              "line 4: unreadable (not a record of an operation)\n"
+              "                                code19                       done\n");
 }
 
 }  // namespace

@@ -23,7 +23,10 @@
 #      command 1030;
 #   4. orlant-cli.exe fetches program DEMO and the NLEC table from the
 #      standalone simulator on COM1, byte for byte what the Linux orlant-cli
-#      fetches and what the simulator says it holds.
+#      fetches and what the simulator says it holds;
+#   5. the service history in %LOCALAPPDATA%\Orlant\history.jsonl holds a
+#      line for the window's stream and code 19 and for each fetch of
+#      orlant-cli.exe, the fetched files named by their SHA-256.
 #
 # Wine must never reach a real serial device: its mount manager looks at
 # /dev/ttyS* (and ttyUSB*, ttyACM*) whenever it starts, and maps COM ports
@@ -99,7 +102,7 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 work=$(mktemp -d "${TMPDIR:-/tmp}/orlant-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export XDG_CONFIG_HOME=$work/config TMPDIR=$work/tmp
+export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state TMPDIR=$work/tmp
 mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
 
 recorder_pid='' program_pid='' sim_pid=''
@@ -386,6 +389,36 @@ if grep -Eq "^NLEC table: [0-9]+ lines, $n characters, sum $s$" "$work/sim.out";
   pass "nlec: what the simulator holds ($n characters, sum $s, once CR LF is LF)"
 else
   fail "nlec: $n characters, sum $s; the simulator: $(grep "^NLEC table" "$work/sim.out")"
+fi
+
+# --- 5. the service history of the Windows programs --------------------------------
+echo "== 5. the service history"
+history=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Orlant/history.jsonl' 2>/dev/null | head -n 1)
+if [ -z "$history" ]; then
+  fail "no %LOCALAPPDATA%\\Orlant\\history.jsonl in the prefix"
+elif python3 - "$history" "$work/demo.win" "$work/nlec.win" >"$work/history.check" 2>&1 <<'PY'; then
+import hashlib, json, sys
+lines = [json.loads(l) for l in open(sys.argv[1], "rb").read().splitlines()]
+def one(front, command):
+    found = [l for l in lines if l["frontEnd"] == front and l["command"] == command]
+    assert len(found) == 1, (front, command, found)
+    return found[0]
+stream = one("window", "download")
+assert stream["result"] == "done" and stream["image"]["name"] == "software", stream
+assert stream["bytes"] == stream["image"]["size"] and stream["com"] == 1, stream
+assert one("window", "code19")["result"] in ("done", "stopped")
+for command, path in (("get program", sys.argv[2]), ("nlec get", sys.argv[3])):
+    line = one("cli", command)
+    data = open(path, "rb").read()
+    assert line["result"] == "done", line
+    assert line["file"]["size"] == len(data), line
+    assert line["file"]["sha256"] == hashlib.sha256(data).hexdigest(), line
+    assert line["computer"] and line["time"].endswith("Z"), line
+print(len(lines), "lines")
+PY
+  pass "the service history: $(cat "$work/history.check"): the window's stream and code 19, orlant-cli.exe's fetches by their SHA-256"
+else
+  fail "the service history: $(cat "$work/history.check")"
 fi
 
 echo "== $failures failure(s), $(($(date +%s) - started)) s"

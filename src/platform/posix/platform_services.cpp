@@ -3,6 +3,7 @@
 #include "platform/platform_services.h"
 
 #include "platform/posix/posix_desktop.h"
+#include "platform/posix/posix_history_store.h"
 #include "platform/posix/posix_ports.h"
 #include "platform/posix/settings_file.h"
 
@@ -12,6 +13,7 @@ PlatformServices MakePlatformServices(const NamedPorts& named, bool realPorts) {
     PlatformServices made;
     auto settings = std::make_unique<SettingsFile>();
     made.desktop = std::make_unique<PosixDesktop>();
+    made.history = std::make_unique<PosixHistoryStore>();
     if (realPorts) {
         // A settings file that cannot be read yields no device paths here;
         // the shell reports the file's problem when it reads the remembered

@@ -1,7 +1,6 @@
 #include "platform/posix/settings_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "platform/posix/ini_document.h"
 #include "platform/posix/regular_file.h"
 #include "platform/posix/system_error.h"
+#include "platform/posix/user_folders.h"
 
 namespace orlant {
 namespace {
@@ -57,26 +57,6 @@ SysError notRegular(const std::string& path, mode_t type) {
                     "file there");
 }
 
-std::string homeDirectory() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
-    return found->pw_dir;
-}
-
-// Makes `dir` and every missing directory above it, private to the user.
-// Returns 0 or the errno value of the first directory that failed.
-int makeDirectories(const std::string& dir) {
-    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-        const std::string prefix = dir.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-        if (slash == std::string::npos) return 0;
-    }
-}
-
 // Returns 0 or the errno value of the write that failed.
 int writeAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -100,7 +80,7 @@ std::string SettingsFile::defaultPath() {
     if (config != nullptr && config[0] == '/') {
         base = config;
     } else {
-        const std::string home = homeDirectory();
+        const std::string home = HomeDirectory();
         if (home.empty()) return {};
         base = home + "/.config";
     }
@@ -143,7 +123,7 @@ SysError SettingsFile::save(const IniDocument& document) const {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return posixError(EINVAL);
     const std::string dir = path.substr(0, slash);
-    if (const int err = makeDirectories(dir); err != 0) return failureAt(dir, err);
+    if (const int err = MakePrivateDirectories(dir); err != 0) return failureAt(dir, err);
 
     std::string temp = dir + "/." + kFileName + ".XXXXXX";
     // mkostemp makes the file 0600 and never reuses one that is there.

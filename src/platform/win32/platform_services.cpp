@@ -5,6 +5,7 @@
 
 #include "platform/win32/registry_settings.h"
 #include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_history_store.h"
 #include "platform/win32/win32_ports.h"
 
 namespace orlant {
@@ -13,6 +14,7 @@ PlatformServices MakePlatformServices(const NamedPorts& named, bool realPorts) {
     PlatformServices made;
     made.settings = std::make_unique<RegistrySettings>();
     made.desktop = std::make_unique<Win32Desktop>();
+    made.history = std::make_unique<Win32HistoryStore>();
     // Windows names every port itself, so nothing about ports is kept in
     // the settings and there is nothing to report before the port opens.
     if (realPorts) made.ports = std::make_unique<Win32Ports>(named);

@@ -13,8 +13,10 @@ done
 # shellcheck source=background.bash
 source "$(dirname "${BASH_SOURCE[0]}")/background.bash"
 # A private settings file, so the user's remembered port is never read;
-# every run names its device or uses the simulated unit.
+# every run names its device or uses the simulated unit. The service
+# history goes to the scratch folder too, never into the user's own.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_STATE_HOME="$work/state"
 
 fail() { echo "FAIL: $*"; [ -f "$work/out" ] && cat "$work/out" "$work/err"; exit 1; }
 

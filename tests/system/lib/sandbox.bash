@@ -8,7 +8,8 @@
 # serial device or the user's own settings.
 
 # sandbox_start: sets SANDBOX (the directory) and SANDBOX_TTY (COM1's
-# device) and exports XDG_CONFIG_HOME and TMPDIR into it.
+# device) and exports XDG_CONFIG_HOME, XDG_STATE_HOME (the service history)
+# and TMPDIR into it.
 sandbox_start() {
     SANDBOX=$(mktemp -d "${TMPDIR:-/tmp}/orlant-sandbox.XXXXXX")
     python3 -c '
@@ -36,6 +37,7 @@ while os.read(master, 4096):
     printf '[SOFTWARE\\Kestrum\\DalvoCommPort]\nPortId=1\n[SOFTWARE\\Kestrum\\DalvoCommPort\\Devices]\nCom1=%s\n' \
         "$SANDBOX_TTY" >"$SANDBOX/config/orlant-download/settings.ini"
     export XDG_CONFIG_HOME="$SANDBOX/config"
+    export XDG_STATE_HOME="$SANDBOX/state"
     export TMPDIR="$SANDBOX/tmp"
 }
 
