@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-<<<<<<< HEAD
-#include "platform/port_discovery.h"
-=======
 #include "model/json_text.h"
 #include "model/results.h"
->>>>>>> h-history
+#include "platform/port_discovery.h"
 
 namespace orlant::cli {
 
