@@ -44,6 +44,7 @@ stop_units() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   pids=()
+  rm -f "$work"/unit?.keys
 }
 
 # --- the NLEC table to every unit --------------------------------------------
