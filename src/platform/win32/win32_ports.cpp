@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "common/windows_device_ids.h"
+#include "platform/win32/remembered_devices.h"
+#include "platform/win32/win32_discovery.h"
 #include "platform/win32/win32_error.h"
 #include "platform/win32/win32_serial_device.h"
 
@@ -40,38 +43,70 @@ HANDLE openExclusive(const std::string& name, SysError& error) {
 
 }  // namespace
 
-std::string Win32Ports::deviceName(int n) const {
-    if (auto it = commandLine_.find(n); it != commandLine_.end()) return it->second;
+std::string Win32Ports::named(int n) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = chosen_.find(n); it != chosen_.end()) return it->second;
+    if (auto it = remembered_.find(n); it != remembered_.end()) return it->second;
     return "\\\\.\\COM" + std::to_string(n);
 }
 
-std::string Win32Ports::describe(int n) const {
-    if (auto it = commandLine_.find(n); it != commandLine_.end()) return it->second;
-    return "COM" + std::to_string(n);
+std::string Win32Ports::deviceName(int n) const { return OpenableDeviceName(named(n)); }
+
+std::string Win32Ports::describe(int n) const { return DescribeDevice(named(n), discover()); }
+
+DiscoveredPorts Win32Ports::discover() const { return DiscoverComPorts(); }
+
+SysError Win32Ports::assign(int n, const std::string& device, bool remember) {
+    if (n < 1) return SysError(ErrorKind::Invalid, "There is no Com" + std::to_string(n) + ".");
+    if (device.empty()) {
+        return SysError(ErrorKind::Invalid, "No device was named for Com" + std::to_string(n) + ".");
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        chosen_[n] = device;
+    }
+    if (!remember) return {};
+    SysError kept = RememberDevice(n, device);
+    if (!kept.isError()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        remembered_[n] = device;
+    }
+    return kept;
 }
 
 OpenResult Win32Ports::open(int n) {
     OpenResult result;
-    if (n < 1 && commandLine_.count(n) == 0) {
+    const std::string device = named(n);
+    bool namedForIt = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        namedForIt = chosen_.count(n) != 0 || remembered_.count(n) != 0;
+    }
+    if (n < 1 && !namedForIt) {
         result.error = win32Error(ERROR_FILE_NOT_FOUND);
         return result;
     }
-    HANDLE handle = openExclusive(deviceName(n), result.error);
+    HANDLE handle = openExclusive(OpenableDeviceName(device), result.error);
     if (handle == INVALID_HANDLE_VALUE) {
-        result.advice = openAdvice(n, describe(n), result.error);
+        const DiscoveredPorts present = DiscoverComPorts();
+        result.advice = openAdvice(n, DescribeDevice(device, present), result.error, present);
         return result;
     }
     result.device = Win32SerialDevice::adopt(handle, result.error);
     return result;
 }
 
-std::string openAdvice(int n, const std::string& described, const SysError& error) {
+std::string openAdvice(int n, const std::string& described, const SysError& error,
+                       const DiscoveredPorts& present) {
     const std::string com = std::to_string(n);
     // The kind alone cannot tell a missing port from a bad name; the
     // system's own code can.
     switch (error.native()) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
+            if (std::string plugged = PluggedInAdvice(n, present); !plugged.empty()) {
+                return "There is no " + described + ". " + plugged;
+            }
             return "There is no " + described +
                    " on this computer. Plug in the adapter, or look in the Device Manager under "
                    "\"Ports (COM & LPT)\" for the number Windows gave it.";
