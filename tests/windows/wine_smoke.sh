@@ -28,9 +28,12 @@
 #   5. with the simulator behind COM7 (and nothing behind COM1), orlant-cli.exe
 #      --com 1 fails; once HKCU\Software\Kestrum\DalvoCommPort\Devices holds
 #      Com1 = "COM7", the same command with no --port fetches the simulator's
-#      NLEC table through COM1's button. What SetupAPI lists under Wine
-#      (tests/windows/list_ports.cpp) and what orlant-cli.exe ports says are
-#      shown; both must end normally;
+#      NLEC table through COM1's button, values there that are not ComN text
+#      are told as notices and ignored; assign() with remember makes the key
+#      and keeps the device, without it keeps nothing, and either way the
+#      port opens the device (orlant-ports-probe.exe). What SetupAPI lists
+#      under Wine and what orlant-cli.exe ports says are shown; both must end
+#      normally;
 #   6. the window asks for a control's menu on WM_CONTEXTMENU (as the menu
 #      key sends it) and shows the menu at the control's bottom-left corner;
 #      the item picked, or none, comes back (orlant-window-probe.exe, a
@@ -66,7 +69,7 @@ if [ -z "${ORLANT_WINE_SMOKE_STAGE:-}" ]; then
   shot=${3:-$repo/docs/windows-wine.png}
   case $shot in /*) ;; *) shot=$PWD/$shot ;; esac
   for f in "$win/orlant-download.exe" "$win/orlant-cli.exe" "$win/orlant-window-probe.exe" \
-           "$lin/orlant-cli" "$lin/tools/orlant-readout-sim"; do
+           "$win/orlant-ports-probe.exe" "$lin/orlant-cli" "$lin/tools/orlant-readout-sim"; do
     [ -f "$f" ] || die "missing $f (build it first)"
   done
   for tool in xvfb-run xwininfo import python3 x86_64-w64-mingw32-g++-posix unshare mount cmp; do
@@ -160,9 +163,6 @@ post() { "$wine" "$work/post_command.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
 echo "== setting up (work folder $work)"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static \
   -o "$work/post_command.exe" "$here/post_command.cpp" || die "cannot build the helper"
-x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static -I"$repo/src" \
-  -o "$work/list_ports.exe" "$here/list_ports.cpp" "$repo/src/platform/win32/win32_discovery.cpp" \
-  "$repo/src/common/windows_device_ids.cpp" -lsetupapi -lcfgmgr32 || die "cannot build the port lister"
 
 "$wine" wineboot -i </dev/null >"$work/wineboot.out" 2>&1 || die "wineboot failed: $(cat "$work/wineboot.out")"
 {
@@ -442,6 +442,9 @@ else
 fi
 "$wine" reg add "$devices" /v Com1 /t REG_SZ /d COM7 /f </dev/null >/dev/null 2>&1 ||
   fail "cannot write Com1 = COM7 under $devices"
+# Two values the program cannot use beside it.
+"$wine" reg add "$devices" /v Com4 /t REG_DWORD /d 7 /f </dev/null >/dev/null 2>&1
+"$wine" reg add "$devices" /v Printer /t REG_SZ /d LPT1 /f </dev/null >/dev/null 2>&1
 if com1_nlec com1-com7; then
   pass "with Com1 = COM7 kept, orlant-cli.exe --com 1 nlec get FILE: exit 0, $(tr -d '\r' <"$work/com1-com7.out" | grep -v '^$' | tail -n 1)"
 else
@@ -456,18 +459,47 @@ else
   fail "Com1 fetched $n characters, sum $s; the simulator on COM7: $(grep "^NLEC table" "$work/sim7.out")"
 fi
 
-# What Wine lists through SetupAPI, and what orlant-cli.exe makes of it.
-if "$wine" "$work/list_ports.exe" </dev/null >"$work/list.out" 2>&1; then
-  pass "SetupAPI's Ports class under Wine: $(tr -d '\r' <"$work/list.out" | tr '\n' ';')"
+# What Wine lists through SetupAPI, and the notices on the two values.
+probe_ports() { "$wine" "$win/orlant-ports-probe.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
+probe_ports list >"$work/list.out"
+if grep -Eq '^[0-9]+ port\(s\)$' "$work/list.out"; then
+  pass "SetupAPI's Ports class under Wine: $(grep -v '^notice' "$work/list.out" | tr '\n' ';')"
 else
-  fail "the port lister ended with $?: $(tr -d '\r' <"$work/list.out")"
+  fail "the ports probe did not list: $(cat "$work/list.out")"
 fi
+for wanted in '"Com4" is no text (REG_SZ)' 'expected a value named ComN, found "Printer"'; do
+  if grep -q "^notice: Registry value ignored.: .*Devices: $wanted" "$work/list.out"; then
+    pass "told: $wanted"
+  else
+    fail "not told: $wanted ($(grep '^notice' "$work/list.out" | tr '\n' ';'))"
+  fi
+done
+
 if timeout 60 "$wine" "$win/orlant-cli.exe" ports </dev/null >"$work/ports.out" 2>&1; then
   pass "orlant-cli.exe ports ends with 0"
 else
   fail "orlant-cli.exe ports ended with $?"
 fi
 tr -d '\r' <"$work/ports.out" | sed 's/^/   | /'
+
+# assign(): kept in a key it makes, or for this run only.
+"$wine" reg delete "$devices" /f </dev/null >/dev/null 2>&1
+probe_ports assign 2 COM7 keep >"$work/assign2.out"
+"$wine" reg query "$devices" /v Com2 </dev/null 2>/dev/null | tr -d '\r' >"$work/reg2.out"
+if grep -qx "assigned" "$work/assign2.out" && grep -qx "opens" "$work/assign2.out" &&
+  grep -Eq '^ +Com2 +REG_SZ +COM7$' "$work/reg2.out"; then
+  pass "assign(2, COM7, keep): COM2 opens the simulator's port, and the new key holds $(grep Com2 "$work/reg2.out" | tr -s ' ' | sed 's/^ //')"
+else
+  fail "assign(2, COM7, keep): $(tr '\n' ';' <"$work/assign2.out") registry: $(tr '\n' ';' <"$work/reg2.out")"
+fi
+com7_path='\\.\COM7'
+probe_ports assign 3 "$com7_path" run >"$work/assign3.out"
+if grep -qx "assigned" "$work/assign3.out" && grep -qx "opens" "$work/assign3.out" &&
+  ! "$wine" reg query "$devices" /v Com3 </dev/null >/dev/null 2>&1; then
+  pass "assign(3, $com7_path, run): COM3 opens it, and nothing is kept"
+else
+  fail "assign(3, $com7_path, run): $(tr '\n' ';' <"$work/assign3.out")"
+fi
 
 # --- 6. the window's context menu -------------------------------------------------
 echo "== 6. a control's menu"
