@@ -5,9 +5,9 @@
 // window procedure decides. WM_COMMAND becomes onCommand(id) (Esc and the
 // close box arrive as command 2, as a dialog's do), WM_CONTEXTMENU over a
 // control (a right-click, or the menu key while it has the focus) becomes
-// onContextMenu(id), the 100 ms timer becomes onTimer(), and messages posted or sent from other threads run in order on
-// this thread through one queue (window_queue.h), woken by one private
-// window message. Every modal loop of the thread (message boxes, the file
+// onContextMenu(id), the 100 ms timer becomes onTimer(), and messages
+// posted or sent from other threads run in order on this thread through one
+// queue (window_queue.h), woken by one private window message. Every modal loop of the thread (message boxes, the file
 // dialogs, the program-name dialog) dispatches that message and the timer,
 // so a transfer goes on while the operator reads a box.
 //

@@ -155,15 +155,8 @@ std::optional<int> Win32Window::popupMenu(int anchorId, const std::vector<std::s
     if (menu == nullptr) return std::nullopt;
     // Item i is command i + 1: TrackPopupMenu answers 0 for "none picked".
     for (size_t i = 0; i < items.size(); ++i) {
-        // The items are texts (a device's name may hold '&'), not captions
-        // with a mnemonic.
-        std::string text;
-        for (char c : items[i]) {
-            text += c;
-            if (c == '&') text += '&';
-        }
         const UINT flags = MF_STRING | (static_cast<int>(i) == checked ? MF_CHECKED : MF_UNCHECKED);
-        AppendMenuA(menu, flags, static_cast<UINT_PTR>(i + 1), text.c_str());
+        AppendMenuA(menu, flags, static_cast<UINT_PTR>(i + 1), items[i].c_str());
     }
     // At the control's bottom-left corner, as the Qt window shows it; at the
     // window's top-left when there is no such control.
