@@ -507,14 +507,23 @@ echo "== 6. a control's menu"
 probe_pid=$!
 # probe_says LINE: the probe has written LINE.
 probe_says() { tr -d '\r' <"$work/probe.out" | grep -qxF -- "$1"; }
-post --wait 30 --corner 1010 --menu 1010 --pick 3 >"$work/menu.out" 2>&1
-corner=$(sed -n 's/^corner 1010: //p' "$work/menu.out")
-shown=$(sed -n 's/^menu at //p' "$work/menu.out")
+post --wait 30 --corner 1010 --menu 1010 >"$work/menu.out" 2>&1
 if wait_for 5 probe_says "context menu 1010"; then
   pass "WM_CONTEXTMENU on Com1 asked the core for Com1's menu"
 else
   fail "no menu request for Com1: $(tr '\n' ';' <"$work/menu.out") / $(tr -d '\r' <"$work/probe.out" | tr '\n' ';')"
 fi
+# The items as the menu holds them, the second one checked.
+if wait_for 5 probe_says 'item 2: \\.\COM12' &&
+  probe_says 'item 0: COM5 (Communications Port (COM5))' &&
+  probe_says 'item 1: COM7 (USB Serial Port (COM7), serial A50285BI) [checked]'; then
+  pass "the menu shows the three items, the second checked"
+else
+  fail "the menu's items: $(tr -d '\r' <"$work/probe.out" | grep -E '^(item|no menu|the menu)' | tr '\n' ';')"
+fi
+post --pick 3 >>"$work/menu.out" 2>&1
+corner=$(sed -n 's/^corner 1010: //p' "$work/menu.out")
+shown=$(sed -n 's/^menu at //p' "$work/menu.out")
 if [ -n "$corner" ] && [ "$shown" = "$corner" ]; then
   pass "the menu shows at Com1's bottom-left corner ($shown)"
 else
