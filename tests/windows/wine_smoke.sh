@@ -13,7 +13,8 @@
 #   1. the main window appears with its title and shows the guide's first
 #      page (its heading and prompt, read from the window), screenshot taken;
 #      its service panel opens with the command table's buttons (their
-#      texts read from the window), screenshot taken;
+#      texts read from the window), screenshot taken; the mouse resting on
+#      Com1 shows its tooltip, the device it stands for;
 #   2. with COM1 leading to a pseudo-terminal through Wine's port table
 #      (HKLM\Software\Wine\Ports), command 1003's frame arrives byte-exact
 #      and the stream of command 1015 (the software image: the guide starts
@@ -26,14 +27,27 @@
 #      fetches and what the simulator says it holds;
 #   5. the service history in %LOCALAPPDATA%\Orlant\history.jsonl holds a
 #      line for the window's stream and code 19 and for each fetch of
-#      orlant-cli.exe, the fetched files named by their SHA-256.
+#      orlant-cli.exe, the fetched files named by their SHA-256;
+#   6. with the simulator behind COM7 (and nothing behind COM1), orlant-cli.exe
+#      --com 1 fails; once HKCU\Software\Kestrum\DalvoCommPort\Devices holds
+#      Com1 = "COM7", the same command with no --port fetches the simulator's
+#      NLEC table through COM1's button, values there that are not ComN text
+#      are told as notices and ignored; assign() with remember makes the key
+#      and keeps the device, without it keeps nothing, and either way the
+#      port opens the device (orlant-ports-probe.exe). What SetupAPI lists
+#      under Wine and what orlant-cli.exe ports says are shown; both must end
+#      normally;
+#   7. the window asks for a control's menu on WM_CONTEXTMENU (as the menu
+#      key sends it) and shows the menu at the control's bottom-left corner;
+#      the item picked, or none, comes back (orlant-window-probe.exe, a
+#      stand-in for the core over the same window).
 #
 # Wine must never reach a real serial device: its mount manager looks at
 # /dev/ttyS* (and ttyUSB*, ttyACM*) whenever it starts, and maps COM ports
 # to them. So everything runs in a private mount namespace in which each of
 # those device nodes is /dev/null (root: unshare -m; otherwise a user
-# namespace, unshare -rm), in a private WINEPREFIX whose COM1 leads to the
-# test's pseudo-terminal and COM2-COM4 to paths that do not exist. Without
+# namespace, unshare -rm), in a private WINEPREFIX whose COM1 and COM7 lead to
+# the test's pseudo-terminals and COM2-COM4 to paths that do not exist. Without
 # that namespace the script refuses to start Wine.
 #
 # Needs: wine64, wineserver, xvfb-run, xwininfo, import (ImageMagick),
@@ -57,8 +71,8 @@ if [ -z "${ORLANT_WINE_SMOKE_STAGE:-}" ]; then
   lin=$(cd "$2" && pwd) || die "no folder $2"
   shot=${3:-$repo/docs/windows-wine.png}
   case $shot in /*) ;; *) shot=$PWD/$shot ;; esac
-  for f in "$win/orlant-download.exe" "$win/orlant-cli.exe" "$lin/orlant-cli" \
-           "$lin/tools/orlant-readout-sim"; do
+  for f in "$win/orlant-download.exe" "$win/orlant-cli.exe" "$win/orlant-window-probe.exe" \
+           "$win/orlant-ports-probe.exe" "$lin/orlant-cli" "$lin/tools/orlant-readout-sim"; do
     [ -f "$f" ] || die "missing $f (build it first)"
   done
   for tool in xvfb-run xwininfo import python3 x86_64-w64-mingw32-g++-posix unshare mount cmp; do
@@ -105,10 +119,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state TMPDIR=$work/tmp
 mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
 
-recorder_pid='' program_pid='' sim_pid=''
+recorder_pid='' program_pid='' sim_pid='' probe_pid=''
 cleanup() {
   local pid
-  for pid in $program_pid $recorder_pid $sim_pid; do
+  for pid in $program_pid $recorder_pid $sim_pid $probe_pid; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
@@ -158,15 +172,18 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static \
   printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
   printf '"COM1"="%s"\r\n' "$work/com1"
   for n in 2 3 4; do printf '"COM%d"="%s"\r\n' "$n" "$work/absent-com$n"; done
+  printf '"COM7"="%s"\r\n' "$work/com7"
 } >"$work/ports.reg"
 "$wine" regedit /S "$(winpath "$work/ports.reg")" </dev/null || die "cannot write Wine's port table"
 # The mount manager reads the port table when it starts: start it again.
 "$wineserver" -k
 "$wineserver" -w
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
-for n in 1 2 3 4; do
-  want=$work/com1
-  [ "$n" = 1 ] || want=$work/absent-com$n
+for n in 1 2 3 4 7; do
+  case $n in
+    1 | 7) want=$work/com$n ;;
+    *) want=$work/absent-com$n ;;
+  esac
   got=$(readlink "$WINEPREFIX/dosdevices/com$n")
   [ "$got" = "$want" ] || die "Wine's COM$n leads to '$got', not $want; not starting the program"
 done
@@ -252,6 +269,15 @@ if [ "$window_up" = 1 ]; then
   screenshot "${shot%.png}-service.png" || fail "no screenshot of the service panel"
 fi
 post 1100 >/dev/null
+
+# Com1's tooltip: the device it stands for (with what the system says of it,
+# when it lists it), shown when the mouse rests on the button.
+post --tip 1010 >"$work/tip.out" 2>&1
+if grep -Eq "^tip 1010: COM1( \(.*\))?$" "$work/tip.out"; then
+  pass "Com1's $(grep '^tip' "$work/tip.out")"
+else
+  fail "Com1 shows no tooltip naming COM1: $(tr '\n' ';' <"$work/tip.out")"
+fi
 
 # --- 2. the line --------------------------------------------------------------------
 echo "== 2. bytes on COM1"
@@ -419,6 +445,147 @@ PY
   pass "the service history: $(cat "$work/history.check"): the window's stream and code 19, orlant-cli.exe's fetches by their SHA-256"
 else
   fail "the service history: $(cat "$work/history.check")"
+fi
+
+# --- 6. Com1 leads to COM7 through the user's Devices key --------------------------
+echo "== 6. Com1 behind COM7"
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null
+exec 7>&-
+sim_pid=
+wait_for 5 test ! -e "$work/com1" || fail "the simulator left $work/com1 behind"
+mkfifo "$work/sim7.in"
+"$lin/tools/orlant-readout-sim" --on --link "$work/com7" <"$work/sim7.in" >"$work/sim7.out" 2>&1 &
+sim_pid=$!
+exec 7>"$work/sim7.in"
+wait_for 10 test -L "$work/com7" || fail "the simulator made no pseudo-terminal for COM7"
+
+# com1_nlec NAME: orlant-cli.exe fetches the NLEC table through Com1, with no
+# --port, into $work/NAME.win; its exit status.
+com1_nlec() {
+  timeout 60 "$wine" "$win/orlant-cli.exe" --com 1 nlec get "$(winpath "$work/$1.win")" \
+    </dev/null >"$work/$1.out" 2>&1
+}
+devices='HKCU\Software\Kestrum\DalvoCommPort\Devices'
+"$wine" reg delete "$devices" /f </dev/null >/dev/null 2>&1
+if com1_nlec com1-alone; then
+  fail "with no device kept for Com1, orlant-cli.exe --com 1 reached something: $(tr -d '\r' <"$work/com1-alone.out")"
+else
+  pass "with no device kept for Com1, orlant-cli.exe --com 1 fails: $(tr -d '\r' <"$work/com1-alone.out" | grep -v '^$' | tail -n 1)"
+fi
+"$wine" reg add "$devices" /v Com1 /t REG_SZ /d COM7 /f </dev/null >/dev/null 2>&1 ||
+  fail "cannot write Com1 = COM7 under $devices"
+# Two values the program cannot use beside it.
+"$wine" reg add "$devices" /v Com4 /t REG_DWORD /d 7 /f </dev/null >/dev/null 2>&1
+"$wine" reg add "$devices" /v Printer /t REG_SZ /d LPT1 /f </dev/null >/dev/null 2>&1
+if com1_nlec com1-com7; then
+  pass "with Com1 = COM7 kept, orlant-cli.exe --com 1 nlec get FILE: exit 0, $(tr -d '\r' <"$work/com1-com7.out" | grep -v '^$' | tail -n 1)"
+else
+  fail "with Com1 = COM7 kept, orlant-cli.exe --com 1 nlec get FILE failed: $(tr -d '\r' <"$work/com1-com7.out")"
+fi
+echo files >&7
+wait_for 5 grep -q "^NLEC table:" "$work/sim7.out"
+read -r n s < <(sum_line "$work/com1-com7.win" lf)
+if grep -Eq "^NLEC table: [0-9]+ lines, $n characters, sum $s$" "$work/sim7.out"; then
+  pass "Com1 fetched the table the simulator on COM7 holds ($n characters, sum $s)"
+else
+  fail "Com1 fetched $n characters, sum $s; the simulator on COM7: $(grep "^NLEC table" "$work/sim7.out")"
+fi
+
+# What Wine lists through SetupAPI, and the notices on the two values.
+probe_ports() { "$wine" "$win/orlant-ports-probe.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
+probe_ports list >"$work/list.out"
+if grep -Eq '^[0-9]+ port\(s\)$' "$work/list.out"; then
+  pass "SetupAPI's Ports class under Wine: $(grep -v '^notice' "$work/list.out" | tr '\n' ';')"
+else
+  fail "the ports probe did not list: $(cat "$work/list.out")"
+fi
+for wanted in '"Com4" is no text (REG_SZ)' 'expected a value named ComN, found "Printer"'; do
+  if grep -q "^notice: Registry value ignored.: .*Devices: $wanted" "$work/list.out"; then
+    pass "told: $wanted"
+  else
+    fail "not told: $wanted ($(grep '^notice' "$work/list.out" | tr '\n' ';'))"
+  fi
+done
+
+if timeout 60 "$wine" "$win/orlant-cli.exe" ports </dev/null >"$work/ports.out" 2>&1; then
+  pass "orlant-cli.exe ports ends with 0"
+else
+  fail "orlant-cli.exe ports ended with $?"
+fi
+tr -d '\r' <"$work/ports.out" | sed 's/^/   | /'
+
+# assign(): kept in a key it makes, or for this run only.
+"$wine" reg delete "$devices" /f </dev/null >/dev/null 2>&1
+probe_ports assign 2 COM7 keep >"$work/assign2.out"
+"$wine" reg query "$devices" /v Com2 </dev/null 2>/dev/null | tr -d '\r' >"$work/reg2.out"
+if grep -qx "assigned" "$work/assign2.out" && grep -qx "opens" "$work/assign2.out" &&
+  grep -Eq '^ +Com2 +REG_SZ +COM7$' "$work/reg2.out"; then
+  pass "assign(2, COM7, keep): COM2 opens the simulator's port, and the new key holds $(grep Com2 "$work/reg2.out" | tr -s ' ' | sed 's/^ //')"
+else
+  fail "assign(2, COM7, keep): $(tr '\n' ';' <"$work/assign2.out") registry: $(tr '\n' ';' <"$work/reg2.out")"
+fi
+com7_path='\\.\COM7'
+probe_ports assign 3 "$com7_path" run >"$work/assign3.out"
+if grep -qx "assigned" "$work/assign3.out" && grep -qx "opens" "$work/assign3.out" &&
+  ! "$wine" reg query "$devices" /v Com3 </dev/null >/dev/null 2>&1; then
+  pass "assign(3, $com7_path, run): COM3 opens it, and nothing is kept"
+else
+  fail "assign(3, $com7_path, run): $(tr '\n' ';' <"$work/assign3.out")"
+fi
+
+# --- 7. the window's context menu -------------------------------------------------
+echo "== 7. a control's menu"
+"$wine" "$win/orlant-window-probe.exe" </dev/null >"$work/probe.out" 2>&1 &
+probe_pid=$!
+# probe_says LINE: the probe has written LINE.
+probe_says() { tr -d '\r' <"$work/probe.out" | grep -qxF -- "$1"; }
+post --wait 30 --corner 1010 --menu 1010 >"$work/menu.out" 2>&1
+if wait_for 5 probe_says "context menu 1010"; then
+  pass "WM_CONTEXTMENU on Com1 asked the core for Com1's menu"
+else
+  fail "no menu request for Com1: $(tr '\n' ';' <"$work/menu.out") / $(tr -d '\r' <"$work/probe.out" | tr '\n' ';')"
+fi
+# The items as the menu holds them, the second one checked.
+if wait_for 5 probe_says 'item 2: \\.\COM12' &&
+  probe_says 'item 0: COM5 (Communications Port (COM5))' &&
+  probe_says 'item 1: COM7 (USB Serial Port (COM7), serial A50285BI) [checked]'; then
+  pass "the menu shows the three items, the second checked"
+else
+  fail "the menu's items: $(tr -d '\r' <"$work/probe.out" | grep -E '^(item|no menu|the menu)' | tr '\n' ';')"
+fi
+post --pick 3 >>"$work/menu.out" 2>&1
+corner=$(sed -n 's/^corner 1010: //p' "$work/menu.out")
+shown=$(sed -n 's/^menu at //p' "$work/menu.out")
+if [ -n "$corner" ] && [ "$shown" = "$corner" ]; then
+  pass "the menu shows at Com1's bottom-left corner ($shown)"
+else
+  fail "the menu shows at '$shown', Com1's bottom-left corner is '$corner'"
+fi
+if wait_for 5 probe_says "picked 2"; then
+  pass "the third item picked comes back as 2"
+else
+  fail "picking the third item gave: $(tr -d '\r' <"$work/probe.out" | tr '\n' ';')"
+fi
+post --menu 1016 --pick 0 >"$work/menu.out" 2>&1
+if wait_for 5 probe_says "context menu 1016" && wait_for 5 probe_says "picked none"; then
+  pass "Next's menu closed with Esc picks nothing"
+else
+  fail "Next's menu closed with Esc: $(tr -d '\r' <"$work/probe.out" | tr '\n' ';')"
+fi
+post 2 >/dev/null
+ended=0
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$probe_pid" 2>/dev/null || { ended=1; break; }
+  sleep 0.1
+done
+if [ "$ended" = 1 ]; then
+  wait "$probe_pid"
+  code=$?
+  probe_pid=
+  [ "$code" = 0 ] || fail "the probe ended with $code"
+else
+  fail "the probe did not end on command 2"
 fi
 
 echo "== $failures failure(s), $(($(date +%s) - started)) s"

@@ -58,6 +58,10 @@ INT_PTR CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         window->command(LOWORD(wParam));
         return TRUE;
     }
+    if (window != nullptr && message == WM_CONTEXTMENU) {
+        window->contextMenu(reinterpret_cast<HWND>(wParam));
+        return TRUE;
+    }
     return FALSE;
 }
 
@@ -252,6 +256,17 @@ void Win32Window::command(int id) {
     if (procedure_ != nullptr && !ending_) procedure_->onCommand(id);
 }
 
+void Win32Window::contextMenu(HWND target) {
+    if (procedure_ == nullptr || ending_ || hwnd_ == nullptr || target == nullptr) return;
+    // A right-click between the controls (or on a disabled one) names the
+    // window or the panel itself, which has no menu; so has the window's
+    // own Service toggle.
+    if (target == hwnd_ || target == panel_ || !IsChild(hwnd_, target)) return;
+    const int id = GetDlgCtrlID(target);
+    if (id == 0 || id == IDC_SERVICE_TOGGLE || control(id) != target) return;
+    procedure_->onContextMenu(id);
+}
+
 HWND Win32Window::control(int id) const {
     if (hwnd_ == nullptr) return nullptr;
     if (HWND found = GetDlgItem(hwnd_, id)) return found;
@@ -264,6 +279,11 @@ intptr_t Win32Window::handleMessage(unsigned message, uintptr_t wParam, intptr_t
     switch (message) {
     case WM_COMMAND:
         command(LOWORD(wParam));
+        return TRUE;
+    case WM_CONTEXTMENU:
+        // wParam is the control, whether a right-click or the menu key
+        // (lParam -1) asked; the menu is shown at the control either way.
+        contextMenu(reinterpret_cast<HWND>(wParam));
         return TRUE;
     case WM_CLOSE:
         // The close box ends the program as Esc does: through the core.

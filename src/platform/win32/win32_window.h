@@ -3,10 +3,11 @@
 //
 // Principles of operation: the window presents and forwards; the core's
 // window procedure decides. WM_COMMAND becomes onCommand(id) (Esc and the
-// close box arrive as command 2, as a dialog's do), the 100 ms timer becomes
-// onTimer(), and messages posted or sent from other threads run in order on
-// this thread through one queue (window_queue.h), woken by one private
-// window message. Every modal loop of the thread (message boxes, the file
+// close box arrive as command 2, as a dialog's do), WM_CONTEXTMENU over a
+// control (a right-click, or the menu key while it has the focus) becomes
+// onContextMenu(id), the 100 ms timer becomes onTimer(), and messages
+// posted or sent from other threads run in order on this thread through one
+// queue (window_queue.h), woken by one private window message. Every modal loop of the thread (message boxes, the file
 // dialogs, the program-name dialog) dispatches that message and the timer,
 // so a transfer goes on while the operator reads a box.
 //
@@ -114,6 +115,9 @@ public:
     intptr_t handleMessage(unsigned message, uintptr_t wParam, intptr_t lParam);
     intptr_t handleStripPaint(HWND__* strip, unsigned message, uintptr_t wParam, intptr_t lParam);
     void command(int id);
+    // WM_CONTEXTMENU over `target` (the message's wParam), on the window or
+    // on its panel: a control of either asks the core for its menu.
+    void contextMenu(HWND__* target);
 
 private:
     void createDialog();

@@ -148,8 +148,33 @@ std::optional<std::string> Win32Window::saveFileDialog(const std::string& title,
     return askFileName(hwnd_, true, title, filter);
 }
 
-std::optional<int> Win32Window::popupMenu(int, const std::vector<std::string>&, int) {
-    return std::nullopt;
+std::optional<int> Win32Window::popupMenu(int anchorId, const std::vector<std::string>& items,
+                                          int checked) {
+    if (ending_ || hwnd_ == nullptr || items.empty()) return std::nullopt;
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return std::nullopt;
+    // Item i is command i + 1: TrackPopupMenu answers 0 for "none picked".
+    for (size_t i = 0; i < items.size(); ++i) {
+        const UINT flags = MF_STRING | (static_cast<int>(i) == checked ? MF_CHECKED : MF_UNCHECKED);
+        AppendMenuA(menu, flags, static_cast<UINT_PTR>(i + 1), items[i].c_str());
+    }
+    // At the control's bottom-left corner, as the Qt window shows it; at the
+    // window's top-left when there is no such control.
+    POINT at{0, 0};
+    RECT place{};
+    if (HWND anchor = control(anchorId); anchor != nullptr && GetWindowRect(anchor, &place)) {
+        at = {place.left, place.bottom};
+    } else {
+        ClientToScreen(hwnd_, &at);
+    }
+    // The menu runs its own modal loop, which goes on dispatching the
+    // window's messages; it ends with the window too.
+    const UINT picked = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x,
+        at.y, 0, hwnd_, nullptr));
+    DestroyMenu(menu);
+    if (picked == 0 || picked > items.size() || ending_) return std::nullopt;
+    return static_cast<int>(picked - 1);
 }
 
 std::optional<std::string> Win32Window::textPrompt(const std::string& title,
