@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     using namespace orlant::cli;
 
-    ParsedCli parsed = ParseCli(std::vector<std::string>(argv + 1, argv + argc));
+    ParsedCli parsed = ParseCli(orlant::ProgramArguments(argc, argv));
     if (!parsed.ok()) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", CliName, parsed.error.c_str(), CliName);
         return EXIT_BAD_USAGE;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "platform/console.h"
 #include "platform/ids.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_window.h"
 #include "services/window_program.h"
 
@@ -37,12 +39,11 @@ bool ReachConsole() {
 // Says `text` where the operator will read it: the console, else a box.
 void Tell(const std::string& text, bool problem) {
     if (ReachConsole()) {
-        std::FILE* to = problem ? stderr : stdout;
-        std::fputs(text.c_str(), to);
-        std::fflush(to);
+        orlant::WriteText(problem ? stderr : stdout, text);
         return;
     }
-    MessageBoxA(nullptr, text.c_str(), orlant::ProgramName,
+    MessageBoxW(nullptr, orlant::win32::Widen(text).c_str(),
+                orlant::win32::Widen(orlant::ProgramName).c_str(),
                 MB_OK | (problem ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
@@ -52,11 +53,11 @@ class Win32Program : public WindowProgram {
 public:
     void tell(const std::string& text, bool problem) override { Tell(text, problem); }
     void note(const std::string& line) override {
-        if (ReachConsole()) std::fputs(line.c_str(), stderr);
+        if (ReachConsole()) WriteText(stderr, line);
     }
 
     Window* makeWindow() override {
-        win32::Win32Window& window = window_.emplace(GetModuleHandleA(nullptr));
+        win32::Win32Window& window = window_.emplace(GetModuleHandleW(nullptr));
         // Null when the dialog template could not be made into a window.
         return window.created() ? &window : nullptr;
     }
@@ -77,5 +78,5 @@ private:
 
 int main(int argc, char** argv) {
     Win32Program program;
-    return orlant::RunWindowProgram(std::vector<std::string>(argv + 1, argv + argc), program);
+    return orlant::RunWindowProgram(ProgramArguments(argc, argv), program);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/console.h"
+
 namespace orlant::cli {
 
 ConsoleWindow::ConsoleWindow(ConsoleStyle style, std::function<bool()> interrupted)
@@ -64,9 +66,7 @@ void ConsoleWindow::startTimer(int periodMs) {
 
 void ConsoleWindow::say(const std::string& line, bool isError) {
     clearBar();
-    std::FILE* out = isError ? stderr : stdout;
-    std::fprintf(out, "%s\n", line.c_str());
-    std::fflush(out);
+    WriteText(isError ? stderr : stdout, line + "\n");
 }
 
 int ConsoleWindow::logAdd(const std::string& line) {

@@ -93,8 +93,11 @@ int ShowHistory(const CliOptions& options) {
         complain("The service history has no place on this computer: " + error.text());
         return EXIT_FAILED;
     }
+    // The name is UTF-8, as every name inside the program; a plain string
+    // would be read in the ANSI code page on Windows.
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
     std::error_code status;
-    const auto type = std::filesystem::status(path, status).type();
+    const auto type = std::filesystem::status(file, status).type();
     const bool missing = type == std::filesystem::file_type::not_found;
     if (!missing && type != std::filesystem::file_type::regular) {
         complain("The service history " + path + " cannot be read: it is no file.");
@@ -104,7 +107,7 @@ int ShowHistory(const CliOptions& options) {
     const size_t keep = options.last.value_or(HISTORY_LAST_DEFAULT);
     std::deque<std::pair<int, std::string>> lines;
     if (!missing) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(file, std::ios::binary);
         if (!in) {
             complain("The service history " + path + " cannot be read.");
             return EXIT_FAILED;

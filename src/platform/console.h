@@ -6,7 +6,9 @@
 // .../win32/console.cpp); the command-line front end names no system call.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace orlant {
 
@@ -41,5 +43,16 @@ enum class TypedInput {
 
 // Takes what the operator has typed so far onto `text`, without waiting.
 TypedInput TakeTypedInput(std::string& text);
+
+// The program's arguments after its own name, in UTF-8 as every text inside
+// the program. On Windows they are taken from the system's own (UTF-16)
+// command line, so a file name outside the ANSI code page arrives whole;
+// `argv` is what main() got, used where the system's are those.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Writes `text` (UTF-8) to `to` (stdout or stderr), flushed. A Windows
+// console is handed the characters (its code page holds few of them); a
+// file, a pipe or a terminal elsewhere gets the UTF-8 bytes as they are.
+void WriteText(std::FILE* to, const std::string& text);
 
 }  // namespace orlant

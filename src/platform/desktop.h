@@ -69,6 +69,13 @@ public:
     // writing. Null, with the reason in `error`, when none can be made.
     virtual std::unique_ptr<OutputFile> makeFileBeside(const std::string& file,
                                                        SysError& error) = 0;
+    // The file `path` names (UTF-8, as every name inside the program), open
+    // for reading its bytes; null when it cannot be opened. Where the
+    // system's own names are not UTF-8 bytes (Windows), the back end says
+    // how it opens one.
+    virtual std::FILE* openToRead(const std::string& path) {
+        return std::fopen(path.c_str(), "rb");
+    }
 };
 
 }  // namespace orlant

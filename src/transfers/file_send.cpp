@@ -29,7 +29,7 @@ int32_t KindOfSend(int commandId) {
 bool ServiceTransfers::openBitmapWorkFile(const std::string& source) {
     FileTransfer& file = s_.state.file;
     if (refusedAsNotAFile("The bitmap text", source, "opened")) return false;
-    std::FILE* text = std::fopen(source.c_str(), "rb");
+    std::FILE* text = s_.desktop.openToRead(source);
     if (text == nullptr) {
         LogMessage(s_.log, {}, "The bitmap text %s cannot be opened.", source.c_str());
         return false;
@@ -106,7 +106,7 @@ bool ServiceTransfers::startFileSend(int commandId, const std::string& text) {
         file.close();
         return false;
     }
-    file.stream = std::fopen(file.path.c_str(), "rb");
+    file.stream = s_.desktop.openToRead(file.path);
     if (file.stream == nullptr) {
         LogMessage(s_.log, {}, "The file %s cannot be opened.", file.path.c_str());
         file.close();

@@ -31,7 +31,7 @@ bool ServiceTransfers::startNlecSend(int commandId) {
     nlec.path = *chosen;
     nlec.receiving = false;
     if (refusedAsNotAFile("The NLEC file", nlec.path, "opened")) return false;
-    nlec.stream = std::fopen(nlec.path.c_str(), "rb");
+    nlec.stream = s_.desktop.openToRead(nlec.path);
     if (nlec.stream == nullptr) {
         LogMessage(s_.log, {}, "The NLEC file %s cannot be opened.", nlec.path.c_str());
         return false;

@@ -10,16 +10,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The path as the file system library takes it. On Windows a name is
-// converted to wide characters, which a name in no known encoding may
-// refuse: then nothing is known, and the open that follows decides.
+// The path as the file system library takes it: every name inside the
+// program is UTF-8 (on Windows a plain string would be read in the ANSI
+// code page). A name that is no UTF-8 may be refused: then nothing is
+// known, and the open that follows decides.
 bool toPath(const std::string& text, fs::path& path) {
     try {
-        path = fs::path(text);
+        path = fs::path(std::u8string(text.begin(), text.end()));
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// The library's path back as UTF-8.
+std::string fromPath(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 }  // namespace
@@ -56,10 +63,10 @@ std::string FolderOf(const std::string& text) {
     fs::path path;
     if (!toPath(text, path)) return ".";
     const fs::path folder = path.parent_path();
-    if (!folder.empty()) return folder.string();
+    if (!folder.empty()) return fromPath(folder);
     std::error_code error;
     const fs::path current = fs::current_path(error);
-    return error ? std::string(".") : current.string();
+    return error ? std::string(".") : fromPath(current);
 }
 
 std::string OutputFileProblem(const SysError& error, const std::string& place) {

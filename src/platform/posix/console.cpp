@@ -55,4 +55,14 @@ TypedInput TakeTypedInput(std::string& text) {
     return TypedInput::Some;
 }
 
+// The bytes the system passed are the names as they are.
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+void WriteText(std::FILE* to, const std::string& text) {
+    std::fputs(text.c_str(), to);
+    std::fflush(to);
+}
+
 }  // namespace orlant

@@ -5,9 +5,13 @@
 #include "platform/console.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+
+#include "platform/win32/wide_text.h"
 
 namespace orlant {
 
@@ -82,24 +86,67 @@ TypedInput TakeTypedInput(std::string& text) {
         if (pending == 0) return result;
         INPUT_RECORD record;
         DWORD got = 0;
-        if (!ReadConsoleInputA(in, &record, 1, &got)) return TypedInput::Ended;
+        if (!ReadConsoleInputW(in, &record, 1, &got)) return TypedInput::Ended;
         if (got == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-        const char c = record.Event.KeyEvent.uChar.AsciiChar;
-        if (c == '\r' || c == '\n') {
+        const wchar_t c = record.Event.KeyEvent.uChar.UnicodeChar;
+        if (c == L'\r' || c == L'\n') {
             text += '\n';
             std::fputs("\r\n", stderr);
-        } else if (c == '\b') {
+        } else if (c == L'\b') {
             if (text.empty() || text.back() == '\n') continue;
-            text.pop_back();
+            // The whole of the last character, however many bytes it took.
+            do {
+                text.pop_back();
+            } while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80);
             std::fputs("\b \b", stderr);
-        } else if (static_cast<unsigned char>(c) >= ' ') {
-            text += c;
-            std::fputc(c, stderr);
+        } else if (c >= L' ' && (c < 0xD800 || c > 0xDFFF)) {
+            // What the program reads is the answer to a question (y or n),
+            // so a character beyond the first plane (two records) is left out.
+            const std::string typed = win32::Narrow(std::wstring(1, c));
+            text += typed;
+            std::fputs(typed.c_str(), stderr);
         } else {
             continue;
         }
         std::fflush(stderr);
         result = TypedInput::Some;
+    }
+}
+
+// The command line as the system holds it (UTF-16), split by
+// CommandLineToArgvW, whose rules for quotes and backslashes are the C
+// runtime's; `argv` (the ANSI code page's rendering, a character outside it
+// turned into '?') only when the system cannot split it.
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc)
+                        : std::vector<std::string>();
+    }
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(win32::Narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+void WriteText(std::FILE* to, const std::string& text) {
+    const DWORD which = to == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+    if ((to != stdout && to != stderr) || !isConsole(which)) {
+        std::fputs(text.c_str(), to);
+        std::fflush(to);
+        return;
+    }
+    // What the stream holds goes first, so that the order stays.
+    std::fflush(to);
+    const std::wstring wide = win32::Widen(text);
+    HANDLE console = GetStdHandle(which);
+    size_t done = 0;
+    while (done < wide.size()) {
+        DWORD put = 0;
+        const DWORD ask = static_cast<DWORD>(std::min<size_t>(wide.size() - done, 8192));
+        if (!WriteConsoleW(console, wide.data() + done, ask, &put, nullptr) || put == 0) break;
+        done += put;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
 
 namespace orlant {
@@ -38,7 +39,9 @@ bool namesAKey(const std::string& key, SysError& error) {
 
 bool openExisting(const std::string& key, REGSAM access, OpenKey& opened, SysError& error) {
     return namesAKey(key, error) &&
-           succeeded(RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, access, &opened.key), error);
+           succeeded(RegOpenKeyExW(HKEY_CURRENT_USER, win32::Widen(key).c_str(), 0, access,
+                                   &opened.key),
+                     error);
 }
 
 }  // namespace
@@ -53,8 +56,9 @@ bool RegistrySettings::createKey(const std::string& key, SysError& error) {
     OpenKey created;
     DWORD disposition = 0;
     return succeeded(
-        RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &created.key, &disposition),
+        RegCreateKeyExW(HKEY_CURRENT_USER, win32::Widen(key).c_str(), 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &created.key,
+                        &disposition),
         error);
 }
 
@@ -65,7 +69,8 @@ bool RegistrySettings::readValue(const std::string& key, const std::string& name
     BYTE buffer[sizeof(uint32_t)];
     std::memcpy(buffer, &value, sizeof buffer);
     DWORD size = sizeof buffer;
-    if (!succeeded(RegQueryValueExA(opened.key, name.c_str(), nullptr, nullptr, buffer, &size),
+    if (!succeeded(RegQueryValueExW(opened.key, win32::Widen(name).c_str(), nullptr, nullptr,
+                                    buffer, &size),
                    error)) {
         return false;
     }
@@ -80,7 +85,8 @@ bool RegistrySettings::writeValue(const std::string& key, const std::string& nam
     if (!openExisting(key, KEY_SET_VALUE, opened, error)) return false;
     BYTE buffer[sizeof(uint32_t)];
     std::memcpy(buffer, &value, sizeof buffer);
-    return succeeded(RegSetValueExA(opened.key, name.c_str(), 0, REG_DWORD, buffer, sizeof buffer),
+    return succeeded(RegSetValueExW(opened.key, win32::Widen(name).c_str(), 0, REG_DWORD, buffer,
+                                    sizeof buffer),
                      error);
 }
 

@@ -13,9 +13,13 @@
 
 #include "platform/win32/win32_error.h"
 #include "platform/win32/win32_output_file.h"
+#include "platform/win32/wide_text.h"
 
 namespace orlant {
 namespace {
+
+using win32::Narrow;
+using win32::WidenPath;
 
 // Names drawn before giving up: with 64 random bits, a second draw is
 // already only needed when someone made files to block the first.
@@ -24,17 +28,17 @@ constexpr int kNameAttempts = 100;
 // The user's temporary directory, ending with a backslash; empty when the
 // system has none.
 std::string temporaryDirectory() {
-    std::string dir(MAX_PATH + 1, '\0');
-    DWORD length = GetTempPathA(static_cast<DWORD>(dir.size()), dir.data());
+    std::wstring dir(MAX_PATH + 1, L'\0');
+    DWORD length = GetTempPathW(static_cast<DWORD>(dir.size()), dir.data());
     if (length > dir.size()) {
         // The size it needs, terminating NUL included.
-        dir.assign(length, '\0');
-        length = GetTempPathA(length, dir.data());
+        dir.assign(length, L'\0');
+        length = GetTempPathW(length, dir.data());
     }
     if (length == 0 || length > dir.size()) return {};
     dir.resize(length);
-    if (dir.back() != '\\') dir += '\\';
-    return dir;
+    if (dir.back() != L'\\') dir += L'\\';
+    return Narrow(dir);
 }
 
 // 64 random bits as 16 hex digits; empty when the random source fails.
@@ -62,10 +66,10 @@ std::string withoutLongPrefix(const std::string& path) {
 }
 
 std::string systemNotepad() {
-    char dir[MAX_PATH + 1];
-    const UINT length = GetSystemDirectoryA(dir, sizeof dir);
-    if (length == 0 || length >= sizeof dir) return {};
-    return std::string(dir, length) + "\\notepad.exe";
+    wchar_t dir[MAX_PATH + 1];
+    const UINT length = GetSystemDirectoryW(dir, MAX_PATH + 1);
+    if (length == 0 || length >= MAX_PATH + 1) return {};
+    return Narrow(std::wstring(dir, length)) + "\\notepad.exe";
 }
 
 // A new file `stem` + a random name, open for writing; others may read it
@@ -79,9 +83,9 @@ HANDLE createNewFile(const std::string& stem, std::string& path, DWORD& code) {
             return INVALID_HANDLE_VALUE;
         }
         path = stem + random;
-        HANDLE handle =
-            CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileW(WidenPath(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return handle;
         code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
@@ -105,48 +109,48 @@ std::optional<TempFile> Win32Desktop::makeTempFile(const std::string& prefix) {
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(handle);
-        DeleteFileA(path.c_str());
+        DeleteFileW(WidenPath(path).c_str());
         return std::nullopt;
     }
     std::FILE* file = _fdopen(fd, "wb");
     if (file == nullptr) {
         _close(fd);
-        DeleteFileA(path.c_str());
+        DeleteFileW(WidenPath(path).c_str());
         return std::nullopt;
     }
     return TempFile{path, file};
 }
 
 std::string Win32Desktop::linkedFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WidenPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return path;
     }
     // Opened without access, only to ask where it ends: the system follows
     // every link on the way.
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileA(path.c_str(), 0, share, nullptr, OPEN_EXISTING,
+    HANDLE handle = CreateFileW(WidenPath(path).c_str(), 0, share, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return path;
     // The size it needs, terminating NUL included, when it does not fit.
-    std::string resolved(MAX_PATH + 1, '\0');
+    std::wstring resolved(MAX_PATH + 1, L'\0');
     DWORD length = 0;
     for (int round = 0; round < 2; ++round) {
-        length = GetFinalPathNameByHandleA(handle, resolved.data(),
+        length = GetFinalPathNameByHandleW(handle, resolved.data(),
                                            static_cast<DWORD>(resolved.size()),
                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length < resolved.size()) break;
-        resolved.assign(length, '\0');
+        resolved.assign(length, L'\0');
     }
     CloseHandle(handle);
     if (length == 0 || length >= resolved.size()) return path;
     resolved.resize(length);
-    return withoutLongPrefix(resolved);
+    return withoutLongPrefix(Narrow(resolved));
 }
 
 SysError Win32Desktop::mayReplace(const std::string& file) {
     // A move replaces no read-only file either, but only at the end.
-    const DWORD attributes = GetFileAttributesA(file.c_str());
+    const DWORD attributes = GetFileAttributesW(WidenPath(file).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
         return {};
     }
@@ -169,19 +173,23 @@ std::unique_ptr<OutputFile> Win32Desktop::makeFileBeside(const std::string& file
     return std::make_unique<Win32OutputFile>(handle, path, file);
 }
 
+std::FILE* Win32Desktop::openToRead(const std::string& path) {
+    return _wfopen(WidenPath(path).c_str(), L"rb");
+}
+
 bool Win32Desktop::openInTextViewer(const std::string& path) {
     const std::string viewer = viewer_.empty() ? systemNotepad() : viewer_;
     // A Windows file name holds no quote, so quoting keeps it one argument;
     // a name that has one is none the viewer could open.
     if (viewer.empty() || path.empty() || path.find('"') != std::string::npos) return false;
-    std::string commandLine = "\"" + viewer + "\" \"" + path + "\"";
-    STARTUPINFOA startup{};
+    std::wstring commandLine = WidenPath("\"" + viewer + "\" \"" + path + "\"");
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // The program is named by its full path: no search of the current
     // directory or PATH, and no shell in between.
-    if (!CreateProcessA(viewer.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(WidenPath(viewer).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &process)) {
         return false;
     }
     // The viewer runs on by itself; nothing waits for it.

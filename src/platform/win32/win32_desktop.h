@@ -30,6 +30,7 @@ public:
     std::string linkedFile(const std::string& path) override;
     SysError mayReplace(const std::string& file) override;
     std::unique_ptr<OutputFile> makeFileBeside(const std::string& file, SysError& error) override;
+    std::FILE* openToRead(const std::string& path) override;
 
 private:
     std::string viewer_;

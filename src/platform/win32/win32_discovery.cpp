@@ -12,39 +12,40 @@
 #include <vector>
 
 #include "common/windows_device_ids.h"
+#include "platform/win32/wide_text.h"
 
 namespace orlant {
 namespace {
 
-// The text of `bytes` up to its first NUL: a REG_SZ, or the first string of
-// a REG_MULTI_SZ (a hardware id list starts with the most specific id).
-std::string firstString(const std::vector<char>& bytes) {
-    const auto end = std::find(bytes.begin(), bytes.end(), '\0');
-    return std::string(bytes.begin(), end);
+// The first string of a REG_SZ or of a REG_MULTI_SZ (a hardware id list
+// starts with the most specific id), as UTF-8.
+std::string firstString(const std::vector<wchar_t>& text) {
+    const auto end = std::find(text.begin(), text.end(), L'\0');
+    return win32::Narrow(std::wstring(text.begin(), end));
 }
 
 // A text property of the device; empty when it has none or it is no text.
 std::string textProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
     DWORD type = 0;
-    DWORD size = 0;
-    SetupDiGetDeviceRegistryPropertyA(set, &device, property, &type, nullptr, 0, &size);
+    DWORD size = 0;  // in bytes
+    SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type, nullptr, 0, &size);
     if (size == 0) return {};
-    std::vector<char> bytes(size + 2, '\0');
-    if (!SetupDiGetDeviceRegistryPropertyA(set, &device, property, &type,
-                                           reinterpret_cast<BYTE*>(bytes.data()), size, nullptr) ||
+    std::vector<wchar_t> text(size / sizeof(wchar_t) + 2, L'\0');
+    if (!SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type,
+                                           reinterpret_cast<BYTE*>(text.data()), size, nullptr) ||
         (type != REG_SZ && type != REG_MULTI_SZ && type != REG_EXPAND_SZ)) {
         return {};
     }
-    return firstString(bytes);
+    return firstString(text);
 }
 
 std::string instanceId(HDEVINFO set, SP_DEVINFO_DATA& device) {
-    DWORD size = 0;
-    SetupDiGetDeviceInstanceIdA(set, &device, nullptr, 0, &size);
+    DWORD size = 0;  // in characters
+    SetupDiGetDeviceInstanceIdW(set, &device, nullptr, 0, &size);
     if (size == 0) return {};
-    std::vector<char> bytes(size + 1, '\0');
-    if (!SetupDiGetDeviceInstanceIdA(set, &device, bytes.data(), size, nullptr)) return {};
-    return firstString(bytes);
+    std::vector<wchar_t> text(size + 1, L'\0');
+    if (!SetupDiGetDeviceInstanceIdW(set, &device, text.data(), size, nullptr)) return {};
+    return firstString(text);
 }
 
 // The instance id of the device's parent: for one interface of a composite
@@ -52,9 +53,9 @@ std::string instanceId(HDEVINFO set, SP_DEVINFO_DATA& device) {
 std::string parentInstanceId(const SP_DEVINFO_DATA& device) {
     DEVINST parent = 0;
     if (CM_Get_Parent(&parent, device.DevInst, 0) != CR_SUCCESS) return {};
-    char id[MAX_DEVICE_ID_LEN + 1] = {};
-    if (CM_Get_Device_IDA(parent, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return {};
-    return id;
+    wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
+    if (CM_Get_Device_IDW(parent, id, MAX_DEVICE_ID_LEN, 0) != CR_SUCCESS) return {};
+    return win32::Narrow(id);
 }
 
 // The "PortName" the ports class installer keeps in the device's key.
@@ -63,14 +64,14 @@ std::string portName(HDEVINFO set, SP_DEVINFO_DATA& device) {
     if (key == INVALID_HANDLE_VALUE || key == nullptr) return {};
     std::string name;
     DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, "PortName", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+    DWORD size = 0;  // in bytes
+    if (RegQueryValueExW(key, L"PortName", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         type == REG_SZ && size > 0) {
-        std::vector<char> bytes(size + 1, '\0');
-        if (RegQueryValueExA(key, "PortName", nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()),
+        std::vector<wchar_t> text(size / sizeof(wchar_t) + 2, L'\0');
+        if (RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
                              &size) == ERROR_SUCCESS &&
             type == REG_SZ) {
-            name = firstString(bytes);
+            name = firstString(text);
         }
     }
     RegCloseKey(key);
@@ -81,7 +82,7 @@ std::string portName(HDEVINFO set, SP_DEVINFO_DATA& device) {
 
 DiscoveredPorts DiscoverComPorts() {
     DiscoveredPorts found;
-    HDEVINFO set = SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (set == INVALID_HANDLE_VALUE) return found;
     for (DWORD index = 0;; ++index) {
         SP_DEVINFO_DATA device{};

@@ -2,16 +2,18 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace orlant {
 
 std::string win32ErrorText(uint32_t code) {
     if (code == ERROR_SUCCESS) return {};
-    char buffer[512];
+    wchar_t buffer[512];
     // The system's language, without inserts: some texts hold "%1" places
-    // the program has nothing to put in.
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, buffer, sizeof buffer, nullptr);
-    std::string text(buffer, length);
+    // the program has nothing to put in. In UTF-8, as every text inside.
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, buffer, 512, nullptr);
+    std::string text = win32::Narrow(std::wstring(buffer, length));
     // The texts end with "\r\n" (some with a blank before it): the log puts
     // each text on a line of its own.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {

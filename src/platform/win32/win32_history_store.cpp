@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
 
 namespace orlant {
@@ -15,23 +16,18 @@ namespace {
 constexpr const char* kAppFolder = "Orlant";
 constexpr const char* kFileName = "history.jsonl";
 
-// The user's local application data folder, in the program's (ANSI) code
-// page; empty when the system names none.
+// The user's local application data folder; empty when the system names
+// none.
 std::string localAppData() {
     PWSTR wide = nullptr;
     std::string folder;
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &wide))) {
-        const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-        if (size > 1) {
-            folder.assign(static_cast<size_t>(size), '\0');
-            WideCharToMultiByte(CP_ACP, 0, wide, -1, folder.data(), size, nullptr, nullptr);
-            folder.resize(static_cast<size_t>(size - 1));
-        }
+        folder = win32::Narrow(wide);
     }
     CoTaskMemFree(wide);
     if (folder.empty()) {
-        const char* variable = std::getenv("LOCALAPPDATA");
-        if (variable != nullptr) folder = variable;
+        const wchar_t* variable = _wgetenv(L"LOCALAPPDATA");
+        if (variable != nullptr) folder = win32::Narrow(variable);
     }
     return folder;
 }
@@ -53,14 +49,16 @@ SysError Win32HistoryStore::append(const std::string& path, const std::string& l
     const size_t slash = path.rfind('\\');
     if (slash != std::string::npos) {
         const std::string folder = path.substr(0, slash);
-        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (!CreateDirectoryW(win32::WidenPath(folder).c_str(), nullptr) &&
+            GetLastError() != ERROR_ALREADY_EXISTS) {
             return lastWin32Error(folder);
         }
     }
     // FILE_APPEND_DATA alone: every write goes to the file's end as one
     // piece, whoever else appends at the same moment.
-    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(win32::WidenPath(path).c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return lastWin32Error(path);
     SysError error;
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -78,11 +76,11 @@ SysError Win32HistoryStore::append(const std::string& path, const std::string& l
 }
 
 std::string Win32HistoryStore::computerName() const {
-    char name[256] = {};
-    DWORD size = sizeof name;
-    if (GetComputerNameExA(ComputerNameDnsHostname, name, &size)) return name;
-    size = sizeof name;
-    if (GetComputerNameA(name, &size)) return name;
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    if (GetComputerNameExW(ComputerNameDnsHostname, name, &size)) return win32::Narrow(name);
+    size = 256;
+    if (GetComputerNameW(name, &size)) return win32::Narrow(name);
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
 
 namespace orlant {
@@ -27,13 +28,14 @@ std::string cannotOpen(const std::string& path, DWORD code) {
 }
 
 // The path made whole; empty, with the reason in `code`, when it cannot be.
-std::string fullPath(const std::string& path, DWORD& code) {
-    std::string full(MAX_PATH, '\0');
+std::wstring fullPath(const std::string& path, DWORD& code) {
+    const std::wstring wide = win32::WidenPath(path);
+    std::wstring full(MAX_PATH, L'\0');
     DWORD length =
-        GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length > full.size()) {
-        full.assign(length, '\0');
-        length = GetFullPathNameA(path.c_str(), length, full.data(), nullptr);
+        full.assign(length, L'\0');
+        length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
     }
     if (length == 0 || length > full.size()) {
         code = GetLastError();
@@ -47,23 +49,23 @@ std::string fullPath(const std::string& path, DWORD& code) {
 
 std::FILE* OpenLogFile(const std::string& path, std::string& problem) {
     DWORD code = ERROR_SUCCESS;
-    const std::string full = fullPath(path, code);
+    const std::wstring full = fullPath(path, code);
     if (full.empty()) {
         problem = cannotOpen(path, code == ERROR_SUCCESS ? ERROR_INVALID_NAME : code);
         return nullptr;
     }
-    if (full.rfind("\\\\.\\", 0) == 0 || full.rfind("\\\\?\\", 0) == 0) {
+    if (full.rfind(L"\\\\.\\", 0) == 0 || full.rfind(L"\\\\?\\", 0) == 0) {
         problem = notPlain(path);
         return nullptr;
     }
-    const DWORD attributes = GetFileAttributesA(full.c_str());
+    const DWORD attributes = GetFileAttributesW(full.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         problem = notPlain(path);
         return nullptr;
     }
     // Append access only: every write goes to the end, whoever else
     // writes the file meanwhile.
-    HANDLE handle = CreateFileA(full.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE handle = CreateFileW(full.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         problem = cannotOpen(path, GetLastError());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error.h"
 
 namespace orlant {
@@ -45,7 +46,7 @@ SysError Win32OutputFile::moveTo(const std::string& destination) {
     if (SysError closed = close(); closed.isError()) return closed;
     // One step on the same volume, a file there replaced; WRITE_THROUGH
     // returns once the move is on the disk.
-    if (!MoveFileExA(path_.c_str(), destination.c_str(),
+    if (!MoveFileExW(win32::WidenPath(path_).c_str(), win32::WidenPath(destination).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return lastWin32Error(destination);
     }
@@ -58,7 +59,7 @@ SysError Win32OutputFile::remove() {
         CloseHandle(handle_);
         handle_ = nullptr;
     }
-    return DeleteFileA(path_.c_str()) ? SysError() : lastWin32Error(path_);
+    return DeleteFileW(win32::WidenPath(path_).c_str()) ? SysError() : lastWin32Error(path_);
 }
 
 }  // namespace orlant

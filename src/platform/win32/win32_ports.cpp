@@ -8,6 +8,7 @@
 #include "platform/win32/win32_discovery.h"
 #include "platform/win32/win32_error.h"
 #include "platform/win32/win32_serial_device.h"
+#include "platform/win32/wide_text.h"
 
 namespace orlant {
 namespace {
@@ -15,9 +16,9 @@ namespace {
 // Opens `name` as a COM port that this process alone uses, or returns
 // INVALID_HANDLE_VALUE with the reason in `error`.
 HANDLE openExclusive(const std::string& name, SysError& error) {
-    HANDLE handle =
-        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(win32::WidenPath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         // A port opened without sharing answers a second open with "access

@@ -2,17 +2,19 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace orlant {
 namespace {
 
 // The resource type the resource script gives the images.
-constexpr const char* kImageType = "EMBEDDED_FILE";
+constexpr const wchar_t* kImageType = L"EMBEDDED_FILE";
 
 }  // namespace
 
 std::optional<EmbeddedFile> Win32Resources::findEmbedded(const std::string& name) {
     // Null: the executable's own module.
-    HRSRC found = FindResourceA(nullptr, name.c_str(), kImageType);
+    HRSRC found = FindResourceW(nullptr, win32::Widen(name).c_str(), kImageType);
     if (found == nullptr) return std::nullopt;
     // A loaded resource is part of the mapped image: it needs no freeing
     // and is never moved.

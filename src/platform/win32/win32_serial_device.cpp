@@ -49,8 +49,8 @@ bool meansGone(DWORD code) {
 }  // namespace
 
 std::shared_ptr<Win32SerialDevice> Win32SerialDevice::adopt(Handle handle, SysError& error) {
-    HANDLE wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     // Reads take what is queued and return at once, whatever the line does.
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;

@@ -24,7 +24,7 @@ public:
 // when the operation ends (manual reset, as overlapped I/O requires).
 class Win32SerialDevice::IoRecord {
 public:
-    IoRecord() { record.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+    IoRecord() { record.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
     ~IoRecord() {
         if (record.hEvent != nullptr) CloseHandle(record.hEvent);
     }

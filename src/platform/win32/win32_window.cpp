@@ -34,12 +34,12 @@ constexpr int kToggleDu[4] = {115, 147, 50, 10};
 // font.
 
 Win32Window* windowOf(HWND hwnd) {
-    return reinterpret_cast<Win32Window*>(GetWindowLongPtrA(hwnd, DWLP_USER));
+    return reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, DWLP_USER));
 }
 
 INT_PTR CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
         return FALSE;  // no default focus, as the shipped dialog
     }
     Win32Window* window = windowOf(hwnd);
@@ -50,7 +50,7 @@ INT_PTR CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 // The panel's buttons, list and status line report to the main window.
 INT_PTR CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
         return FALSE;
     }
     Win32Window* window = windowOf(hwnd);
@@ -67,7 +67,7 @@ INT_PTR CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 // A copy of a dialog template with WS_VISIBLE taken out of its style.
 std::vector<unsigned char> hiddenTemplate(HINSTANCE instance, int id) {
-    HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5) /*RT_DIALOG*/);
+    HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5) /*RT_DIALOG*/);
     HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
     DWORD size = found != nullptr ? SizeofResource(instance, found) : 0;
@@ -116,8 +116,8 @@ Win32Window::~Win32Window() {
     procedure_ = nullptr;
     if (hwnd_ != nullptr) {
         // No message reaches this object while it goes.
-        if (panel_ != nullptr) SetWindowLongPtrA(panel_, DWLP_USER, 0);
-        SetWindowLongPtrA(hwnd_, DWLP_USER, 0);
+        if (panel_ != nullptr) SetWindowLongPtrW(panel_, DWLP_USER, 0);
+        SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
         DestroyWindow(hwnd_);
     }
     hwnd_ = nullptr;
@@ -132,7 +132,7 @@ Win32Window::~Win32Window() {
 void Win32Window::createDialog() {
     std::vector<unsigned char> layout = hiddenTemplate(instance_, IDD_MAIN);
     if (layout.empty()) return;
-    hwnd_ = CreateDialogIndirectParamA(instance_,
+    hwnd_ = CreateDialogIndirectParamW(instance_,
                                        reinterpret_cast<const DLGTEMPLATE*>(layout.data()),
                                        nullptr, mainProc, reinterpret_cast<LPARAM>(this));
     if (hwnd_ == nullptr) return;
@@ -160,12 +160,12 @@ void Win32Window::createDialog() {
 }
 
 void Win32Window::createServicePanel() {
-    panel_ = CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_SERVICE_PANEL), hwnd_, panelProc,
+    panel_ = CreateDialogParamW(instance_, MAKEINTRESOURCEW(IDD_SERVICE_PANEL), hwnd_, panelProc,
                                 reinterpret_cast<LPARAM>(this));
     if (panel_ == nullptr) return;
     // The buttons come from the command table, on the grid the Qt window
     // uses too; the panel is as tall as their rows.
-    const HFONT font = reinterpret_cast<HFONT>(SendMessageA(panel_, WM_GETFONT, 0, 0));
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(panel_, WM_GETFONT, 0, 0));
     const std::vector<Command> buttons = panel::Buttons();
     for (size_t i = 0; i < buttons.size(); ++i) {
         const panel::DuRect du = panel::ButtonPlace(i);
@@ -173,11 +173,12 @@ void Win32Window::createServicePanel() {
         const DWORD style = buttons[i].style == ButtonStyle::Toggle
                                 ? BS_AUTOCHECKBOX | BS_PUSHLIKE
                                 : BS_PUSHBUTTON;
-        HWND button = CreateWindowExA(
-            0, "BUTTON", buttons[i].caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, place.left,
+        HWND button = CreateWindowExW(
+            0, L"BUTTON", Widen(buttons[i].caption).c_str(),
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, place.left,
             place.top, place.right - place.left, place.bottom - place.top, panel_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(buttons[i].id)), instance_, nullptr);
-        if (button != nullptr) SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        if (button != nullptr) SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     const RECT nominal = dialogRect(panel_, 0, 0, kDialogWidthDu, panel::HeightDu(buttons.size()));
     panelNominalHeight_ = nominal.bottom - nominal.top;
@@ -202,15 +203,15 @@ void Win32Window::createServicePanel() {
 
 void Win32Window::createToggle() {
     RECT place = dialogRect(hwnd_, kToggleDu[0], kToggleDu[1], kToggleDu[2], kToggleDu[3]);
-    toggle_ = CreateWindowExA(0, "BUTTON", "Service",
+    toggle_ = CreateWindowExW(0, L"BUTTON", L"Service",
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE,
                               place.left, place.top, place.right - place.left,
                               place.bottom - place.top, hwnd_,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_SERVICE_TOGGLE)),
                               instance_, nullptr);
     if (toggle_ == nullptr) return;
-    HFONT font = reinterpret_cast<HFONT>(SendMessageA(hwnd_, WM_GETFONT, 0, 0));
-    SendMessageA(toggle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
+    SendMessageW(toggle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     setToolTip(IDC_SERVICE_TOGGLE, "Event log and service commands (F12)");
 }
 
@@ -230,7 +231,7 @@ void Win32Window::show() {
 int Win32Window::run() {
     MSG msg{};
     while (!ending_) {
-        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) {
             // The loop was stopped by someone else: end the way endProgram does.
             if (!ending_) closeAndTeardown(got == 0 ? static_cast<int>(msg.wParam) : 0);
@@ -241,9 +242,9 @@ int Win32Window::run() {
             setServicePanelShown(!panelShown_);
             continue;
         }
-        if (hwnd_ != nullptr && IsDialogMessageA(hwnd_, &msg)) continue;
+        if (hwnd_ != nullptr && IsDialogMessageW(hwnd_, &msg)) continue;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     return exitCode_;
 }
@@ -331,14 +332,14 @@ intptr_t Win32Window::handleMessage(unsigned message, uintptr_t wParam, intptr_t
 int Win32Window::panelHeight() const { return panelShown_ ? panelNominalHeight_ : 0; }
 
 void Win32Window::setServicePanelShown(bool shown) {
-    if (toggle_ != nullptr) SendMessageA(toggle_, BM_SETCHECK, shown ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (toggle_ != nullptr) SendMessageW(toggle_, BM_SETCHECK, shown ? BST_CHECKED : BST_UNCHECKED, 0);
     if (panel_ == nullptr || shown == panelShown_) return;
     panelShown_ = shown;
     if (!IsZoomed(hwnd_) && !IsIconic(hwnd_)) {
         // The window grows downward by the panel; the dialog area stays.
         RECT frame{0, 0, dialogWidth_, dialogHeight_ + panelHeight()};
-        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE)), FALSE,
-                           static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE)));
+        AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
         SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
@@ -381,7 +382,7 @@ void Win32Window::reportSize() {
 
 void Win32Window::invalidate(bool erase) {
     if (hwnd_ == nullptr || ending_) return;
-    if (!paintScheduled_ && PostMessageA(hwnd_, kPaintMessage, 0, 0)) paintScheduled_ = true;
+    if (!paintScheduled_ && PostMessageW(hwnd_, kPaintMessage, 0, 0)) paintScheduled_ = true;
     InvalidateRect(hwnd_, nullptr, erase ? TRUE : FALSE);
 }
 
@@ -422,7 +423,7 @@ HBITMAP Win32Window::picture(int pictureId) {
     if (it != pictures_.end()) return it->second;
     // A picture not built into the program is remembered as missing, so the
     // slot simply stays empty.
-    HBITMAP bitmap = LoadBitmapA(instance_, MAKEINTRESOURCEA(pictureId));
+    HBITMAP bitmap = LoadBitmapW(instance_, MAKEINTRESOURCEW(pictureId));
     pictures_[pictureId] = bitmap;
     return bitmap;
 }
@@ -483,7 +484,7 @@ void Win32Window::wake() {
     // thread's message queue, which Windows limits.
     if (wakePosted_.exchange(true)) return;
     HWND target = wakeTarget_.load();
-    if (target == nullptr || !PostMessageA(target, kWakeMessage, 0, 0)) wakePosted_ = false;
+    if (target == nullptr || !PostMessageW(target, kWakeMessage, 0, 0)) wakePosted_ = false;
 }
 
 void Win32Window::runQueued() {
@@ -502,7 +503,7 @@ void Win32Window::startTimer(int periodMs) {
 
 void Win32Window::endProgram(int exitCode) {
     if (ending_) return;
-    if (hwnd_ == nullptr || !PostMessageA(hwnd_, kEndMessage, static_cast<WPARAM>(exitCode), 0)) {
+    if (hwnd_ == nullptr || !PostMessageW(hwnd_, kEndMessage, static_cast<WPARAM>(exitCode), 0)) {
         closeAndTeardown(exitCode);
     }
 }

@@ -14,8 +14,8 @@ namespace orlant::win32 {
 namespace {
 
 LRESULT CALLBACK stripProc(HWND strip, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrA(strip, GWLP_USERDATA));
-    if (window == nullptr) return DefWindowProcA(strip, message, wParam, lParam);
+    auto* window = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(strip, GWLP_USERDATA));
+    if (window == nullptr) return DefWindowProcW(strip, message, wParam, lParam);
     return window->handleStripPaint(strip, message, wParam, lParam);
 }
 
@@ -24,11 +24,11 @@ LRESULT CALLBACK stripProc(HWND strip, UINT message, WPARAM wParam, LPARAM lPara
 // --- controls ----------------------------------------------------------------
 
 void Win32Window::setTitle(const std::string& text) {
-    if (hwnd_ != nullptr) SetWindowTextA(hwnd_, text.c_str());
+    if (hwnd_ != nullptr) SetWindowTextW(hwnd_, Widen(text).c_str());
 }
 
 void Win32Window::setText(int id, const std::string& text) {
-    if (HWND item = control(id)) SetWindowTextA(item, text.c_str());
+    if (HWND item = control(id)) SetWindowTextW(item, Widen(text).c_str());
 }
 
 void Win32Window::setEnabled(int id, bool enabled) {
@@ -51,27 +51,27 @@ void Win32Window::setToolTip(int id, const std::string& text) {
     HWND item = control(id);
     if (item == nullptr) return;
     if (tooltip_ == nullptr) {
-        tooltip_ = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+        tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                    hwnd_, nullptr, instance_, nullptr);
         if (tooltip_ == nullptr) return;
     }
-    TOOLINFOA tool{};
+    TOOLINFOW tool{};
     // The size every version of the common controls takes.
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = hwnd_;
     tool.uId = reinterpret_cast<UINT_PTR>(item);
     tool.hinst = instance_;
-    std::string copy = text;  // the control copies it; the field is not const
+    std::wstring copy = Widen(text);  // the control copies it; the field is not const
     tool.lpszText = copy.data();
     const bool known = tipped_.count(id) != 0;
     if (text.empty()) {
-        if (known) SendMessageA(tooltip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        if (known) SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         tipped_.erase(id);
     } else if (known) {
-        SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
-    } else if (SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)) != 0) {
+        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    } else if (SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != 0) {
         tipped_.insert(id);
     }
 }
@@ -109,18 +109,19 @@ BatchedLogList::ListControl Win32Window::logListControl(Win32Window* window) {
         HWND list = window->control(ID_LOG_LIST);
         if (list == nullptr) return;
         // One redraw for them all.
-        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
         HDC dc = GetDC(list);
-        HGDIOBJ old = dc != nullptr ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(
+        HGDIOBJ old = dc != nullptr ? SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(
                                                            list, WM_GETFONT, 0, 0)))
                                     : nullptr;
         int& widest = window->logWidest_;
         for (const std::string& line : lines) {
-            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+            const std::wstring wide = Widen(line);
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
             // Long lines can be scrolled to sideways.
             SIZE extent{};
             if (dc != nullptr &&
-                GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &extent)) {
+                GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent)) {
                 widest = std::max(widest, static_cast<int>(extent.cx) + 8);
             }
         }
@@ -128,13 +129,13 @@ BatchedLogList::ListControl Win32Window::logListControl(Win32Window* window) {
             SelectObject(dc, old);
             ReleaseDC(list, dc);
         }
-        SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest), 0);
-        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest), 0);
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list, nullptr, TRUE);
     };
     control.scrollTo = [window](int index) {
         if (HWND list = window->control(ID_LOG_LIST)) {
-            SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+            SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
         }
     };
     control.dropFront = [window](int count) {
@@ -142,16 +143,16 @@ BatchedLogList::ListControl Win32Window::logListControl(Win32Window* window) {
         if (list == nullptr) return;
         // A list box keeps each line's selection with the line, so the
         // selected lines that stay move up selected.
-        SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-        for (int i = 0; i < count; ++i) SendMessageA(list, LB_DELETESTRING, 0, 0);
-        SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+        for (int i = 0; i < count; ++i) SendMessageW(list, LB_DELETESTRING, 0, 0);
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(list, nullptr, TRUE);
     };
     control.clear = [window] {
         window->logWidest_ = 0;
         if (HWND list = window->control(ID_LOG_LIST)) {
-            SendMessageA(list, LB_RESETCONTENT, 0, 0);
-            SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
+            SendMessageW(list, LB_RESETCONTENT, 0, 0);
+            SendMessageW(list, LB_SETHORIZONTALEXTENT, 0, 0);
         }
     };
     control.batchTimer = [window](bool run) {
@@ -168,10 +169,10 @@ BatchedLogList::ListControl Win32Window::logListControl(Win32Window* window) {
 std::vector<int> Win32Window::logSelection() const {
     HWND list = control(ID_LOG_LIST);
     if (list == nullptr) return {};
-    LRESULT count = SendMessageA(list, LB_GETSELCOUNT, 0, 0);
+    LRESULT count = SendMessageW(list, LB_GETSELCOUNT, 0, 0);
     if (count <= 0) return {};
     std::vector<int> rows(static_cast<size_t>(count));
-    LRESULT got = SendMessageA(list, LB_GETSELITEMS, static_cast<WPARAM>(count),
+    LRESULT got = SendMessageW(list, LB_GETSELITEMS, static_cast<WPARAM>(count),
                                reinterpret_cast<LPARAM>(rows.data()));
     rows.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, count)));
     return rows;
@@ -185,7 +186,7 @@ ScaledStrip::StripControl Win32Window::stripControl(Win32Window* window) {
     StripControl control;
     control.make = [window](const Rect& rect) {
         if (window->hwnd_ == nullptr) return false;
-        HWND strip = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, rect.left,
+        HWND strip = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, rect.left,
                                      rect.top, rect.width(), rect.height(), window->hwnd_, nullptr,
                                      window->instance_, nullptr);
         if (strip == nullptr) return false;
@@ -193,27 +194,27 @@ ScaledStrip::StripControl Win32Window::stripControl(Win32Window* window) {
         // Above any control it may overlap.
         SetWindowPos(strip, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         // Words on the strip: drawn over the bar after it paints.
-        SetWindowLongPtrA(strip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+        SetWindowLongPtrW(strip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
         window->stripDefaultProc_ =
-            SetWindowLongPtrA(strip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&stripProc));
+            SetWindowLongPtrW(strip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&stripProc));
         if (window->stripFont_ == nullptr) {
             // The strip is a few pixels high: its words in a font that fits it.
-            window->stripFont_ = CreateFontA(
+            window->stripFont_ = CreateFontW(
                 -std::max(6, rect.height() - 1), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                DEFAULT_PITCH | FF_SWISS, "Arial");
+                DEFAULT_PITCH | FF_SWISS, L"Arial");
         }
-        SendMessageA(strip, PBM_SETRANGE32, 0, STRIP_STEPS);
-        SendMessageA(strip, PBM_SETSTEP, 1, 0);
+        SendMessageW(strip, PBM_SETRANGE32, 0, STRIP_STEPS);
+        SendMessageW(strip, PBM_SETSTEP, 1, 0);
         window->stripText_.clear();
-        SendMessageA(strip, PBM_SETPOS, 0, 0);
+        SendMessageW(strip, PBM_SETPOS, 0, 0);
         return true;
     };
     control.remove = [window] {
         if (window->strip_ != nullptr) {
             HWND going = std::exchange(window->strip_, nullptr);
-            SetWindowLongPtrA(going, GWLP_WNDPROC, window->stripDefaultProc_);
-            SetWindowLongPtrA(going, GWLP_USERDATA, 0);
+            SetWindowLongPtrW(going, GWLP_WNDPROC, window->stripDefaultProc_);
+            SetWindowLongPtrW(going, GWLP_USERDATA, 0);
             DestroyWindow(going);
         }
         window->stripDefaultProc_ = 0;
@@ -225,7 +226,7 @@ ScaledStrip::StripControl Win32Window::stripControl(Win32Window* window) {
     };
     control.showStep = [window](int step) {
         if (window->strip_ != nullptr) {
-            SendMessageA(window->strip_, PBM_SETPOS, static_cast<WPARAM>(step), 0);
+            SendMessageW(window->strip_, PBM_SETPOS, static_cast<WPARAM>(step), 0);
         }
     };
     return control;
@@ -240,8 +241,8 @@ void Win32Window::stripSetText(const std::string& text) {
 intptr_t Win32Window::handleStripPaint(HWND strip, unsigned message, uintptr_t wParam,
                                        intptr_t lParam) {
     auto base = reinterpret_cast<WNDPROC>(stripDefaultProc_);
-    if (base == nullptr) return DefWindowProcA(strip, message, wParam, lParam);
-    LRESULT result = CallWindowProcA(base, strip, message, wParam, lParam);
+    if (base == nullptr) return DefWindowProcW(strip, message, wParam, lParam);
+    LRESULT result = CallWindowProcW(base, strip, message, wParam, lParam);
     if (message == WM_PAINT && !stripText_.empty()) {
         if (HDC dc = GetDC(strip)) {
             RECT area{};
@@ -249,7 +250,8 @@ intptr_t Win32Window::handleStripPaint(HWND strip, unsigned message, uintptr_t w
             HGDIOBJ old = stripFont_ != nullptr ? SelectObject(dc, stripFont_) : nullptr;
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-            DrawTextA(dc, stripText_.c_str(), static_cast<int>(stripText_.size()), &area,
+            const std::wstring wide = Widen(stripText_);
+            DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &area,
                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
             if (old != nullptr) SelectObject(dc, old);
             ReleaseDC(strip, dc);

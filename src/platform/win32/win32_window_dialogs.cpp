@@ -20,45 +20,46 @@ UINT boxStyle(BoxButtons buttons, BoxIcon icon) {
     return style;
 }
 
-// The common dialogs' file-name buffer.
-constexpr DWORD kPathChars = 256;
+// The common dialogs' file-name buffer: the longest path the system takes.
+constexpr DWORD kPathChars = 32768;
 
-// A filter as pairs of description and pattern, each ended by '\0', with
-// the empty string that ends the list; a filter without '\0' is one
-// pattern shown as itself.
-std::string nativeFilter(const std::string& filter) {
-    if (filter.empty()) return std::string();
+// A filter as pairs of description and pattern, each ended by a NUL, with
+// the empty string that ends the list (so a double NUL at its end), in
+// UTF-16; a filter without '\0' is one pattern shown as itself.
+std::wstring nativeFilter(const std::string& filter) {
+    if (filter.empty()) return std::wstring();
     std::string pairs = filter;
     if (pairs.find('\0') == std::string::npos) pairs = filter + '\0' + filter + '\0';
     if (pairs.back() != '\0') pairs += '\0';
     pairs += '\0';
-    return pairs;
+    return Widen(pairs);
 }
 
 std::optional<std::string> askFileName(HWND owner, bool save, const std::string& title,
                                        const std::string& filter) {
-    char path[kPathChars] = {};
-    const std::string filters = nativeFilter(filter);
-    OPENFILENAMEA dialog{};
+    std::wstring path(kPathChars, L'\0');
+    const std::wstring filters = nativeFilter(filter);
+    const std::wstring caption = Widen(title);
+    OPENFILENAMEW dialog{};
     // The structure's size before Windows 2000 added its last three fields
     // (76 bytes in a 32-bit program): the dialog without the places bar.
-    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = filters.empty() ? nullptr : filters.c_str();
-    dialog.lpstrFile = path;
+    dialog.lpstrFile = path.data();
     dialog.nMaxFile = kPathChars;
-    dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    dialog.lpstrTitle = caption.empty() ? nullptr : caption.c_str();
     BOOL chosen;
     if (save) {
         dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;
-        chosen = GetSaveFileNameA(&dialog);
+        chosen = GetSaveFileNameW(&dialog);
     } else {
-        dialog.lpstrInitialDir = ".\\";
+        dialog.lpstrInitialDir = L".\\";
         dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-        chosen = GetOpenFileNameA(&dialog);
+        chosen = GetOpenFileNameW(&dialog);
     }
-    if (!chosen || path[0] == '\0') return std::nullopt;
-    return std::string(path);
+    if (!chosen || path[0] == L'\0') return std::nullopt;
+    return Narrow(path.c_str());
 }
 
 // --- the program-name dialog ---------------------------------------------------
@@ -74,13 +75,15 @@ struct PromptState {
 constexpr int kPromptChars = 255;
 
 INT_PTR CALLBACK promptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<PromptState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    auto* state = reinterpret_cast<PromptState*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         state = reinterpret_cast<PromptState*>(lParam);
-        if (!state->title->empty()) SetWindowTextA(dialog, state->title->c_str());
-        if (!state->label->empty()) SetDlgItemTextA(dialog, IDC_PROGRAM_NAME_LABEL, state->label->c_str());
+        if (!state->title->empty()) SetWindowTextW(dialog, Widen(*state->title).c_str());
+        if (!state->label->empty()) {
+            SetDlgItemTextW(dialog, IDC_PROGRAM_NAME_LABEL, Widen(*state->label).c_str());
+        }
         RECT main{}, own{};
         if (state->main != nullptr && GetWindowRect(state->main, &main) &&
             GetWindowRect(dialog, &own)) {
@@ -93,9 +96,9 @@ INT_PTR CALLBACK promptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK && state != nullptr) {
-            char text[kPromptChars] = {};
-            GetDlgItemTextA(dialog, IDC_PROGRAM_NAME, text, kPromptChars);
-            state->text = text;
+            wchar_t text[kPromptChars] = {};
+            GetDlgItemTextW(dialog, IDC_PROGRAM_NAME, text, kPromptChars);
+            state->text = Narrow(text);
             EndDialog(dialog, state->text.empty() ? 0 : 1);
             return TRUE;
         }
@@ -117,7 +120,7 @@ INT_PTR CALLBACK promptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 BoxAnswer Win32Window::messageBox(const std::string& text, const std::string& caption,
                                   BoxButtons buttons, BoxIcon icon, bool owned) {
     if (ending_) return EscapeAnswer(buttons);
-    int answer = MessageBoxA(owned ? hwnd_ : nullptr, text.c_str(), caption.c_str(),
+    int answer = MessageBoxW(owned ? hwnd_ : nullptr, Widen(text).c_str(), Widen(caption).c_str(),
                              boxStyle(buttons, icon));
     switch (answer) {
     case IDOK:
@@ -156,7 +159,7 @@ std::optional<int> Win32Window::popupMenu(int anchorId, const std::vector<std::s
     // Item i is command i + 1: TrackPopupMenu answers 0 for "none picked".
     for (size_t i = 0; i < items.size(); ++i) {
         const UINT flags = MF_STRING | (static_cast<int>(i) == checked ? MF_CHECKED : MF_UNCHECKED);
-        AppendMenuA(menu, flags, static_cast<UINT_PTR>(i + 1), items[i].c_str());
+        AppendMenuW(menu, flags, static_cast<UINT_PTR>(i + 1), Widen(items[i]).c_str());
     }
     // At the control's bottom-left corner, as the Qt window shows it; at the
     // window's top-left when there is no such control.
@@ -185,7 +188,7 @@ std::optional<std::string> Win32Window::textPrompt(const std::string& title,
     state.title = &title;
     state.label = &label;
     // A dialog of its own, with no owner window, centred on the main window.
-    INT_PTR result = DialogBoxParamA(instance_, MAKEINTRESOURCEA(IDD_PROGRAM_NAME), nullptr,
+    INT_PTR result = DialogBoxParamW(instance_, MAKEINTRESOURCEW(IDD_PROGRAM_NAME), nullptr,
                                      promptProc, reinterpret_cast<LPARAM>(&state));
     if (result != 1 || state.text.empty()) return std::nullopt;
     return state.text;

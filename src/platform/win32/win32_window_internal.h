@@ -8,6 +8,7 @@
 #include <commdlg.h>
 
 #include "platform/win32/resource_ids.h"
+#include "platform/win32/wide_text.h"
 
 namespace orlant::win32 {
 
