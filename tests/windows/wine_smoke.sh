@@ -588,5 +588,65 @@ else
   fail "the probe did not end on command 2"
 fi
 
+# --- 8. file names outside the ANSI code page --------------------------------------
+# orlant-cli.exe sends a table from, and fetches it into, files whose names
+# no ANSI code page holds whole (German and Chinese), in a folder so named,
+# with its log file there too; the simulator on COM7 stays, Com1 leads to it.
+# Wine turns each argument from the locale's encoding into UTF-16: the
+# arguments are UTF-8, so the locale is too.
+echo "== 8. names in any script"
+name='Prüfung ÄÖÜ 测试'
+folder=$work/$name
+mkdir -p "$folder"
+"$wine" reg add "$devices" /v Com1 /t REG_SZ /d COM7 /f </dev/null >/dev/null 2>&1 ||
+  fail "cannot write Com1 = COM7 under $devices"
+# The table to send: the one fetched in 6, its last line left out, so that
+# the simulator can only hold it once the send arrived.
+python3 - "$work/com1-com7.win" "$folder/$name.txt" <<'PY'
+import sys
+lines = open(sys.argv[1], "rb").read().splitlines(keepends=True)
+open(sys.argv[2], "wb").write(b"".join(lines[:-1]))
+PY
+wine_utf8() { LC_ALL=C.UTF-8 timeout 60 "$wine" "$win/orlant-cli.exe" "$@" </dev/null; }
+if wine_utf8 --com 1 nlec send "$(winpath "$folder/$name.txt")" >"$work/utf8-send.out" 2>&1; then
+  pass "orlant-cli.exe nlec send \"$name.txt\": exit 0"
+else
+  fail "orlant-cli.exe nlec send \"$name.txt\": $(tr -d '\r' <"$work/utf8-send.out")"
+fi
+read -r n s < <(sum_line "$folder/$name.txt" lf)
+if wait_for 5 grep -q "NLEC table received: $n characters, sum $s" "$work/sim7.out"; then
+  pass "the simulator received the table of \"$name.txt\" ($n characters, sum $s)"
+else
+  fail "the simulator did not receive $n characters, sum $s:" \
+    "$(grep "NLEC table" "$work/sim7.out" | tail -n 1)"
+fi
+out_name="$name out.txt"
+if wine_utf8 --com 1 --json --log-file "$(winpath "$folder/$name.log")" nlec get \
+  "$(winpath "$folder/$out_name")" >"$work/utf8-get.out" 2>&1; then
+  pass "orlant-cli.exe --log-file \"$name.log\" nlec get \"$out_name\": exit 0"
+else
+  fail "orlant-cli.exe nlec get \"$out_name\": $(tr -d '\r' <"$work/utf8-get.out")"
+fi
+if cmp -s "$folder/$out_name" "$folder/$name.txt"; then
+  pass "\"$out_name\" holds the $(size_of "$folder/$out_name") bytes sent from \"$name.txt\""
+else
+  fail "\"$out_name\" is not the table sent: $(ls "$folder" | tr '\n' ';')"
+fi
+if grep -q "NLEC" "$folder/$name.log" 2>/dev/null; then
+  pass "\"$name.log\" holds the event log ($(wc -l <"$folder/$name.log") lines)"
+else
+  fail "no event log in \"$name.log\": $(ls "$folder" | tr '\n' ';')"
+fi
+if python3 - "$work/utf8-get.out" "$out_name" >"$work/utf8-json.check" 2>&1 <<'PY'; then
+import json, sys
+record = json.loads(open(sys.argv[1], "rb").read().decode("utf-8").strip().splitlines()[-1])
+assert record["file"].endswith("\\" + sys.argv[2]), record["file"]
+print(record["file"])
+PY
+  pass "the JSON record's file: $(cat "$work/utf8-json.check")"
+else
+  fail "the JSON record: $(cat "$work/utf8-json.check")"
+fi
+
 echo "== $failures failure(s), $(($(date +%s) - started)) s"
 [ "$failures" = 0 ]
