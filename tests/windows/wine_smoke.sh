@@ -647,6 +647,13 @@ PY
 else
   fail "the JSON record: $(cat "$work/utf8-json.check")"
 fi
+# The conversions themselves, on a table of texts (the ports probe's "text").
+probe_ports text >"$work/text.out"
+if grep -Eq '^text: [0-9]+ case\(s\) ok$' "$work/text.out"; then
+  pass "UTF-8 <-> UTF-16: $(tail -n 1 "$work/text.out")"
+else
+  fail "UTF-8 <-> UTF-16: $(tr '\n' ';' <"$work/text.out")"
+fi
 
 echo "== $failures failure(s), $(($(date +%s) - started)) s"
 [ "$failures" = 0 ]
