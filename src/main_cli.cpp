@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
 
     ParsedCli parsed = ParseCli(orlant::ProgramArguments(argc, argv));
     if (!parsed.ok()) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", CliName, parsed.error.c_str(), CliName);
+        orlant::WriteText(stderr, std::string(CliName) + ": " + parsed.error + "\nTry '" + CliName +
+                                      " --help'.\n");
         return EXIT_BAD_USAGE;
     }
     const CliOptions& options = parsed.options;

@@ -107,7 +107,7 @@ int RunCli(const CliOptions& options, const std::function<Interrupt()>& interrup
     if (options.logFile) {
         std::string problem;
         logFile = OpenLogFile(*options.logFile, problem);
-        if (logFile == nullptr) std::fprintf(stderr, "%s: %s\n", CliName, problem.c_str());
+        if (logFile == nullptr) WriteText(stderr, std::string(CliName) + ": " + problem + "\n");
     }
     Session session(options, interruption, logFile);
     return session.run();

@@ -117,8 +117,7 @@ void ConsoleWindow::drawProgress(const std::string& tail) {
 void ConsoleWindow::drawLine(const std::string& line) {
     // Ticks that change nothing draw nothing: a terminal log stays small.
     if (barShown_ && line == barLine_) return;
-    std::fprintf(stderr, "\r\033[K%s", line.c_str());
-    std::fflush(stderr);
+    WriteText(stderr, "\r\033[K" + line);
     barLine_ = line;
     barShown_ = true;
 }

@@ -10,6 +10,7 @@
 
 #include "cli/json_reader.h"
 #include "model/json_text.h"
+#include "platform/console.h"
 #include "platform/platform_services.h"
 
 namespace orlant::cli {
@@ -34,7 +35,7 @@ std::string nameIn(const JsonValue& entry, const char* member) {
 }
 
 void complain(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", CliName, text.c_str());
+    WriteText(stderr, std::string(CliName) + ": " + text + "\n");
 }
 
 }  // namespace
@@ -146,12 +147,12 @@ int ShowHistory(const CliOptions& options) {
             }
             out += i + 1 < lines.size() ? ",\n" : "\n";
         }
-        std::fputs((out + "]\n").c_str(), stdout);
+        WriteText(stdout, out + "]\n");
         return EXIT_DONE;
     }
     std::vector<HistoryRow> rows;
     for (const auto& [number, text] : lines) rows.push_back(ReadHistoryLine(number, text));
-    std::fputs(HistoryTable(rows).c_str(), stdout);
+    WriteText(stdout, HistoryTable(rows));
     return EXIT_DONE;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
+
 namespace orlant::cli {
 
 namespace {
@@ -76,8 +78,7 @@ std::string RecordJson(const Record& r) {
 }
 
 void PrintRecord(const Record& record) {
-    std::printf("%s\n", RecordJson(record).c_str());
-    std::fflush(stdout);
+    WriteText(stdout, RecordJson(record) + "\n");
 }
 
 }  // namespace orlant::cli

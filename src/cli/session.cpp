@@ -65,12 +65,13 @@ Session::Session(const CliOptions& options, const std::function<Interrupt()>& in
                       services_.resources(), &services_.history(),
                       HistoryAuthor{"cli", options.unit, !options.noHistory,
                                     [](const std::string& text) {
-                                        std::fprintf(stderr, "%s: %s\n", CliName, text.c_str());
+                                        WriteText(stderr,
+                                                  std::string(CliName) + ": " + text + "\n");
                                     }}}) {
     if (logFile != nullptr) {
         shell_.log().mirrorTo(logFile, [path = *options.logFile] {
-            std::fprintf(stderr, "%s: The log file %s cannot be written: %s.\n", CliName,
-                         path.c_str(), std::strerror(errno));
+            WriteText(stderr, std::string(CliName) + ": The log file " + path +
+                                  " cannot be written: " + std::strerror(errno) + ".\n");
         });
     }
     window_.attach(&shell_);
@@ -176,8 +177,7 @@ BoxAnswer Session::answer(const std::string& text, BoxButtons buttons) {
         needsYes_ = true;
         return no;
     }
-    std::fprintf(stderr, "%s [y/N] ", text.c_str());
-    std::fflush(stderr);
+    WriteText(stderr, text + " [y/N] ");
     std::string reply;
     bool gotLine = false;
     RunEnd end = window_.runUntil(
