@@ -16,5 +16,13 @@ bash tools/build_windows.sh -DORLANT_WERROR=ON
 for exe in build-win32/orlant-download.exe build-win32/orlant-cli.exe; do
   echo "== $exe needs: $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')"
 done
+# Each shipped program's icon, manifest and version information.
+version=$(sed -n 's/^project(orlant_download VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+for dir in build-win32 build-win64; do
+  python3 tests/windows/check_pe.py "$dir/orlant-download.exe" orlant-download.exe \
+    "Orlant download utility" "$version"
+  python3 tests/windows/check_pe.py "$dir/orlant-cli.exe" orlant-cli.exe \
+    "Orlant download utility (command line)" "$version"
+done
 # The screenshot goes to the build folder: the one in docs/ is remade by hand.
 bash tests/windows/wine_smoke.sh build-win64 build build-win64/windows-wine.png
