@@ -20,9 +20,9 @@ done
 version=$(sed -n 's/^project(orlant_download VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 for dir in build-win32 build-win64; do
   python3 tests/windows/check_pe.py "$dir/orlant-download.exe" orlant-download.exe \
-    "Orlant download utility" "$version"
+    "Orlant download utility" "$version" --stripped
   python3 tests/windows/check_pe.py "$dir/orlant-cli.exe" orlant-cli.exe \
-    "Orlant download utility (command line)" "$version"
+    "Orlant download utility (command line)" "$version" --stripped
 done
 # The screenshot goes to the build folder: the one in docs/ is remade by hand.
 bash tests/windows/wine_smoke.sh build-win64 build build-win64/windows-wine.png
