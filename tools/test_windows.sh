@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows part of the tests: installs the mingw-w64 compilers and Wine,
-# cross-builds the i686 (shipped) and x86_64 programs, and runs the x86_64
-# ones under Wine against a pseudo-terminal and the standalone simulator.
+# cross-builds the i686 (shipped) and x86_64 programs, and runs each under
+# Wine (the i686 ones under wine32, the x86_64 ones under wine64) against a
+# pseudo-terminal and the standalone simulator.
 #
 # Needs the Linux build in build/ (tools/test.sh makes it): the smoke test
 # takes the Linux orlant-cli and orlant-readout-sim from there.
@@ -25,4 +26,5 @@ for dir in build-win32 build-win64; do
     "Orlant download utility (command line)" "$version" --stripped
 done
 # The screenshot goes to the build folder: the one in docs/ is remade by hand.
-bash tests/windows/wine_smoke.sh build-win64 build build-win64/windows-wine.png
+bash tests/windows/wine_smoke.sh build-win32 build build-win32/windows-wine.png i686
+bash tests/windows/wine_smoke.sh build-win64 build build-win64/windows-wine.png x86_64
