@@ -2,7 +2,9 @@
 # The Windows part of the tests: installs the mingw-w64 compilers and Wine,
 # cross-builds the i686 (shipped) and x86_64 programs, and runs each under
 # Wine (the i686 ones under wine32, the x86_64 ones under wine64) against a
-# pseudo-terminal and the standalone simulator.
+# pseudo-terminal and the standalone simulator; then packs the downloads
+# (tools/package_windows.sh) and installs and uninstalls the installer under
+# wine32.
 #
 # Needs the Linux build in build/ (tools/test.sh makes it): the smoke test
 # takes the Linux orlant-cli and orlant-readout-sim from there.
@@ -28,3 +30,6 @@ done
 # The screenshot goes to the build folder: the one in docs/ is remade by hand.
 bash tests/windows/wine_smoke.sh build-win32 build build-win32/windows-wine.png i686
 bash tests/windows/wine_smoke.sh build-win64 build build-win64/windows-wine.png x86_64
+# The downloads, and the installer at work.
+bash tools/package_windows.sh dist
+bash tests/windows/installer_smoke.sh "dist/orlant-download-$version-setup.exe" "$version"

@@ -82,12 +82,14 @@ Function .onInit
       StrCpy $AllUsers 1
     ${EndIf}
   ${EndIf}
+  ; A folder given with /D= stays; the default one follows the mode.
+  SetShellVarContext current
+  ${If} $INSTDIR == "$LOCALAPPDATA\Programs\${PRODUCT}"
+  ${AndIf} $AllUsers == 1
+    StrCpy $INSTDIR "$PROGRAMFILES\${PRODUCT}"
+  ${EndIf}
   ${If} $AllUsers == 1
     SetShellVarContext all
-    StrCpy $INSTDIR "$PROGRAMFILES\${PRODUCT}"
-  ${Else}
-    SetShellVarContext current
-    StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${PRODUCT}"
   ${EndIf}
 FunctionEnd
 
