@@ -54,7 +54,7 @@ HWND FindControl(HWND window, int id) {
     } search{id, nullptr};
     EnumChildWindows(
         window,
-        [](HWND child, LPARAM data) -> BOOL {
+        [](HWND child, LPARAM data) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             if (GetDlgCtrlID(child) != s->id) return TRUE;
             s->found = child;
@@ -75,7 +75,7 @@ HWND ShownMenu(DWORD thread) {
         HWND found;
     } search{thread, nullptr};
     EnumWindows(
-        [](HWND candidate, LPARAM data) -> BOOL {
+        [](HWND candidate, LPARAM data) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             char name[64] = "";
             GetClassNameA(candidate, name, sizeof name);
@@ -103,7 +103,7 @@ std::string ShownTip(DWORD thread) {
         std::string text;
     } search{thread, {}};
     EnumWindows(
-        [](HWND candidate, LPARAM data) -> BOOL {
+        [](HWND candidate, LPARAM data) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             char name[64] = "";
             GetClassNameA(candidate, name, sizeof name);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Proof that the x86_64 Windows build runs: orlant-download.exe and
-# orlant-cli.exe under Wine (Debian's wine64) on a virtual X display.
+# Proof that a Windows build runs: orlant-download.exe and orlant-cli.exe
+# under Wine on a virtual X display, the i686 build under Debian's wine32 (in
+# a 32-bit prefix), the x86_64 build under wine64.
 #
-#   tests/windows/wine_smoke.sh BUILD_WIN64 BUILD_LINUX [SCREENSHOT]
+#   tests/windows/wine_smoke.sh BUILD_WIN BUILD_LINUX [SCREENSHOT [ARCH]]
 #
-# BUILD_WIN64 holds the cross-built programs (tools/build_windows.sh),
-# BUILD_LINUX the Linux build with tools/orlant-readout-sim and orlant-cli.
-# The screenshot of the window goes to SCREENSHOT (default
-# docs/windows-wine.png).
+# BUILD_WIN holds the cross-built programs (tools/build_windows.sh) for ARCH,
+# i686 or x86_64 (the default), BUILD_LINUX the Linux build with
+# tools/orlant-readout-sim and orlant-cli. The screenshot of the window goes
+# to SCREENSHOT (default docs/windows-wine.png).
 #
 # The checks:
 #   1. the main window appears with its title and shows the guide's first
@@ -50,8 +51,9 @@
 # the test's pseudo-terminals and COM2-COM4 to paths that do not exist. Without
 # that namespace the script refuses to start Wine.
 #
-# Needs: wine64, wineserver, xvfb-run, xwininfo, import (ImageMagick),
-# python3, x86_64-w64-mingw32-g++-posix, unshare (tools/deps_windows.sh).
+# Needs: wine32 or wine64, wineserver, xvfb-run, xwininfo, import
+# (ImageMagick), python3, ARCH-w64-mingw32-g++-posix, unshare
+# (tools/deps_windows.sh).
 # Exit status: 0 every check passed, 1 a check failed, 2 it could not run.
 set -uo pipefail
 
@@ -66,16 +68,18 @@ die() {
 
 # --- stage 1: into a mount namespace of our own ---------------------------------
 if [ -z "${ORLANT_WINE_SMOKE_STAGE:-}" ]; then
-  [ $# -ge 2 ] || die "usage: wine_smoke.sh BUILD_WIN64 BUILD_LINUX [SCREENSHOT]"
+  [ $# -ge 2 ] || die "usage: wine_smoke.sh BUILD_WIN BUILD_LINUX [SCREENSHOT [ARCH]]"
   win=$(cd "$1" && pwd) || die "no folder $1"
   lin=$(cd "$2" && pwd) || die "no folder $2"
   shot=${3:-$repo/docs/windows-wine.png}
   case $shot in /*) ;; *) shot=$PWD/$shot ;; esac
+  arch=${4:-x86_64}
+  case $arch in i686 | x86_64) ;; *) die "ARCH is i686 or x86_64, not $arch" ;; esac
   for f in "$win/orlant-download.exe" "$win/orlant-cli.exe" "$win/orlant-window-probe.exe" \
            "$win/orlant-ports-probe.exe" "$lin/orlant-cli" "$lin/tools/orlant-readout-sim"; do
     [ -f "$f" ] || die "missing $f (build it first)"
   done
-  for tool in xvfb-run xwininfo import python3 x86_64-w64-mingw32-g++-posix unshare mount cmp; do
+  for tool in xvfb-run xwininfo import python3 "$arch-w64-mingw32-g++-posix" unshare mount cmp; do
     command -v "$tool" >/dev/null || die "missing $tool (tools/deps_windows.sh installs it)"
   done
   if [ "$(id -u)" -eq 0 ]; then
@@ -83,7 +87,7 @@ if [ -z "${ORLANT_WINE_SMOKE_STAGE:-}" ]; then
   else
     guard=(unshare --map-root-user --mount --propagation private)
   fi
-  ORLANT_WINE_SMOKE_STAGE=guard exec "${guard[@]}" "$0" "$win" "$lin" "$shot"
+  ORLANT_WINE_SMOKE_STAGE=guard exec "${guard[@]}" "$0" "$win" "$lin" "$shot" "$arch"
 fi
 
 # --- stage 2: the serial device nodes become /dev/null ----------------------------
@@ -106,15 +110,20 @@ while read -r node; do
   is_null "$node" || die "$node is not covered; not starting Wine"
 done < <(serial_nodes)
 
-win=$1 lin=$2 shot=$3
+win=$1 lin=$2 shot=$3 arch=$4
 started=$(date +%s)
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+if [ "$arch" = i686 ]; then
+  # Debian's wine32: the 32-bit loader, in a prefix of its own kind.
+  wine=/usr/lib/wine/wine winearch=win32
+else
+  wine=$(command -v wine64 || echo /usr/lib/wine/wine64) winearch=win64
+fi
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-[ -x "$wine" ] || die "no wine64"
+[ -x "$wine" ] || die "no $wine (tools/deps_windows.sh installs it)"
 [ -x "$wineserver" ] || die "no wineserver"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orlant-wine.XXXXXX")
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all
+export WINEPREFIX=$work/prefix WINEARCH=$winearch WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state TMPDIR=$work/tmp
 mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
@@ -164,7 +173,8 @@ size_at_least() { [ "$(size_of "$1")" -ge "$2" ]; }
 post() { "$wine" "$work/post_command.exe" "$@" </dev/null 2>&1 | tr -d '\r'; }
 
 echo "== setting up (work folder $work)"
-x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -static \
+echo "== $arch programs of $win under $wine ($WINEARCH)"
+"$arch-w64-mingw32-g++-posix" -std=c++20 -O2 -Wall -Wextra -static \
   -o "$work/post_command.exe" "$here/post_command.cpp" || die "cannot build the helper"
 
 "$wine" wineboot -i </dev/null >"$work/wineboot.out" 2>&1 || die "wineboot failed: $(cat "$work/wineboot.out")"

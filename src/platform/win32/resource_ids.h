@@ -4,6 +4,11 @@
 // the core uses (platform/ids.h).
 #pragma once
 
+// The program's icon, the first of each Windows program (written by the
+// build from resources/windows/program.rc.in); the window can load it with
+// LoadImage for its title bar and the task bar.
+#define IDI_ORLANT 1
+
 // Dialog templates.
 #define IDD_MAIN 101           // the main window
 #define IDD_PROGRAM_NAME 103   // one line: a program's name on the unit

@@ -1,0 +1,229 @@
+#!/usr/bin/env bash
+# Proof that the Windows installer works: dist/orlant-download-VERSION-setup.exe
+# (tools/package_windows.sh) under Debian's wine32 on a virtual X display.
+#
+#   tests/windows/installer_smoke.sh SETUP_EXE VERSION
+#
+# For each way it installs (for the current user: /S /CURRENTUSER into
+# %LOCALAPPDATA%\Programs, registered under HKCU; for everyone: /S /ALLUSERS,
+# or /S alone run by an administrator, as Wine's user is, into Program Files,
+# registered under HKLM):
+#   1. the silent install puts the programs, README.txt and Uninstall.exe in
+#      the folder, the shortcut in the Start menu, and the uninstall key with
+#      its values;
+#   2. the installed orlant-cli.exe --version says VERSION, and the installed
+#      orlant-download.exe shows its window;
+#   3. with PortId written under HKCU\SOFTWARE\Kestrum\DalvoCommPort, the
+#      silent uninstall removes the folder, the shortcut and the uninstall
+#      key, and PortId is still there.
+#
+# Wine never sees a real serial device: as tests/windows/wine_smoke.sh does,
+# everything runs in a private mount namespace in which /dev/ttyS*,
+# /dev/ttyUSB* and /dev/ttyACM* are /dev/null, and the prefix's COM1-COM4
+# lead to paths that do not exist.
+#
+# Needs: wine32, wineserver, xvfb-run, xwininfo, unshare (tools/deps_windows.sh).
+# Exit status: 0 every check passed, 1 a check failed, 2 it could not run.
+set -uo pipefail
+
+title="Orlant (v1.1.0) 2 Dodi Software Download Utility"
+
+die() {
+  echo "installer_smoke: $*" >&2
+  exit 2
+}
+
+# --- stage 1: into a mount namespace of our own ---------------------------------
+if [ -z "${ORLANT_WINE_SMOKE_STAGE:-}" ]; then
+  [ $# -eq 2 ] || die "usage: installer_smoke.sh SETUP_EXE VERSION"
+  setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  [ -f "$setup" ] || die "no $1 (tools/package_windows.sh makes it)"
+  for tool in xvfb-run xwininfo unshare mount; do
+    command -v "$tool" >/dev/null || die "missing $tool (tools/deps_windows.sh installs it)"
+  done
+  if [ "$(id -u)" -eq 0 ]; then
+    guard=(unshare --mount --propagation private)
+  else
+    guard=(unshare --map-root-user --mount --propagation private)
+  fi
+  ORLANT_WINE_SMOKE_STAGE=guard exec "${guard[@]}" "$0" "$setup" "$2"
+fi
+
+# --- stage 2: the serial device nodes become /dev/null ----------------------------
+is_null() { [ "$(stat -L -c '%F %t:%T' "$1" 2>/dev/null)" = "character special file 1:3" ]; }
+serial_nodes() {
+  local d
+  for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do [ -e "$d" ] && echo "$d"; done
+}
+if [ "$ORLANT_WINE_SMOKE_STAGE" = guard ]; then
+  while read -r node; do
+    mount --bind /dev/null "$node" || die "cannot cover $node with /dev/null; not starting Wine"
+  done < <(serial_nodes)
+  ORLANT_WINE_SMOKE_STAGE=run exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+fi
+[ "$ORLANT_WINE_SMOKE_STAGE" = run ] || die "unknown stage $ORLANT_WINE_SMOKE_STAGE"
+
+# --- stage 3: the checks ----------------------------------------------------------
+while read -r node; do
+  is_null "$node" || die "$node is not covered; not starting Wine"
+done < <(serial_nodes)
+
+setup=$1 version=$2
+started=$(date +%s)
+wine=/usr/lib/wine/wine
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+[ -x "$wine" ] || die "no $wine (wine32; tools/deps_windows.sh installs it)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orlant-installer.XXXXXX")
+export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state TMPDIR=$work/tmp
+mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
+
+program_pid=''
+cleanup() {
+  if [ -n "$program_pid" ]; then
+    kill "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+  fi
+  "$wineserver" -k 2>/dev/null
+  "$wineserver" -w 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+wait_for() {
+  local limit=$(($1 * 10)) i
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+reg_query() { "$wine" reg query "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+
+echo "== setting up (work folder $work)"
+"$wine" wineboot -i </dev/null >"$work/wineboot.out" 2>&1 || die "wineboot failed: $(cat "$work/wineboot.out")"
+{
+  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+  for n in 1 2 3 4; do printf '"COM%d"="%s"\r\n' "$n" "$work/absent-com$n"; done
+} >"$work/ports.reg"
+"$wine" regedit /S "$(winpath "$work/ports.reg")" </dev/null || die "cannot write Wine's port table"
+"$wineserver" -k
+"$wineserver" -w
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+for n in 1 2 3 4; do
+  got=$(readlink "$WINEPREFIX/dosdevices/com$n")
+  [ "$got" = "$work/absent-com$n" ] || die "Wine's COM$n leads to '$got'; not starting the program"
+done
+users=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Local | sed 's|/AppData/Local$||')
+case $users in *'*'* | *' '*) die "cannot tell the user's folder in the prefix" ;; esac
+[ -d "$users/AppData/Local" ] || die "no user's folder in the prefix"
+
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\OrlantDownload'
+settings_key='HKCU\SOFTWARE\Kestrum\DalvoCommPort'
+
+# window_shown: a window with the program's title is on the display (of
+# the windows Wine makes with that title, one is mapped).
+window_shown() {
+  local id
+  : >"$work/xwininfo.out"
+  for id in $(xwininfo -root -tree | grep -F "\"$title\"" | awk '{ print $1 }'); do
+    xwininfo -id "$id" >>"$work/xwininfo.out" 2>/dev/null
+  done
+  grep -q "Map State: IsViewable" "$work/xwininfo.out"
+}
+
+# The ways it installs: name, options, folder, root of the uninstall key,
+# Start menu folder.
+modes=(
+  "the current user|/CURRENTUSER|$users/AppData/Local/Programs/Orlant Download|HKCU|$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+  "all users|/ALLUSERS|$WINEPREFIX/drive_c/Program Files/Orlant Download|HKLM|$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+  "administrator (Wine's user is one)||$WINEPREFIX/drive_c/Program Files/Orlant Download|HKLM|$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+)
+for mode in "${modes[@]}"; do
+  IFS='|' read -r name option dir root menu <<<"$mode"
+  key="$root\\$uninstall_key"
+  echo "== $name: setup.exe /S $option"
+  # shellcheck disable=SC2086 # no option, or one
+  timeout 120 "$wine" "$setup" /S $option </dev/null >"$work/setup.out" 2>&1 ||
+    fail "setup.exe /S $option ended with $?: $(tr -d '\r' <"$work/setup.out")"
+  for f in orlant-download.exe orlant-cli.exe README.txt Uninstall.exe; do
+    check "installed: $dir/$f" test -f "$dir/$f"
+  done
+  check "the Start menu's shortcut: $menu/Orlant Download.lnk" test -f "$menu/Orlant Download.lnk"
+  reg_query "$key" >"$work/key.out"
+  instdir=C:${dir#"$WINEPREFIX/drive_c"}
+  instdir=${instdir//\//\\}
+  for value in "DisplayName REG_SZ Orlant Download" "DisplayVersion REG_SZ $version" \
+    "Publisher REG_SZ Kestrum" "UninstallString REG_SZ \"$instdir\\Uninstall.exe\"" \
+    "QuietUninstallString REG_SZ \"$instdir\\Uninstall.exe\" /S" "InstallLocation REG_SZ $instdir" \
+    "DisplayIcon REG_SZ $instdir\\orlant-download.exe,0" "NoModify REG_DWORD 0x1" "NoRepair REG_DWORD 0x1"; do
+    if tr -s ' ' <"$work/key.out" | sed 's/^ //' | grep -qxF -- "$value"; then
+      pass "$key: $value"
+    else
+      fail "$key has no $value: $(tr '\n' ';' <"$work/key.out")"
+    fi
+  done
+  size=$(sed -n 's/^ *EstimatedSize *REG_DWORD *0x\([0-9a-f]*\)$/\1/p' "$work/key.out")
+  if [ -n "$size" ] && [ $((16#$size)) -ge 1000 ]; then
+    pass "EstimatedSize $((16#$size)) KB"
+  else
+    fail "EstimatedSize: '$size'"
+  fi
+
+  "$wine" "$dir/orlant-cli.exe" --version </dev/null >"$work/version.out" 2>&1
+  got=$(tr -d '\r' <"$work/version.out" | head -n 1)
+  check "the installed orlant-cli.exe --version: $got" test "$got" = "orlant-cli $version"
+
+  "$wine" "$dir/orlant-download.exe" </dev/null >"$work/program.out" 2>&1 &
+  program_pid=$!
+  if wait_for 30 window_shown; then
+    pass "the installed orlant-download.exe shows \"$title\""
+  else
+    fail "the installed orlant-download.exe shows no \"$title\"; $(grep -E 'Window id|Map State' "$work/xwininfo.out" | tr '\n' ' ') $(tr -d '\r' <"$work/program.out")"
+  fi
+  kill "$program_pid" 2>/dev/null
+  wait "$program_pid" 2>/dev/null
+  program_pid=
+  "$wineserver" -k
+  "$wineserver" -w
+
+  "$wine" reg add "$settings_key" /v PortId /t REG_DWORD /d 3 /f </dev/null >/dev/null 2>&1 ||
+    fail "cannot write PortId"
+  # The uninstaller copies itself to the temporary folder and runs from
+  # there, so that it can remove itself: the folder goes when it is done.
+  timeout 60 "$wine" "$dir/Uninstall.exe" /S </dev/null >"$work/uninstall.out" 2>&1 ||
+    fail "Uninstall.exe /S ended with $?: $(tr -d '\r' <"$work/uninstall.out")"
+  if wait_for 60 test ! -e "$dir"; then
+    pass "the uninstaller removed $dir"
+  else
+    fail "the uninstaller left $(find "$dir" | tr '\n' ' ')"
+  fi
+  "$wineserver" -w
+  check "the uninstaller removed the Start menu's shortcut" test ! -e "$menu/Orlant Download.lnk"
+  if reg_query "$key" >"$work/key.out"; then
+    fail "the uninstaller left $key: $(tr '\n' ';' <"$work/key.out")"
+  else
+    pass "the uninstaller removed $key"
+  fi
+  reg_query "$settings_key" /v PortId >"$work/port.out"
+  check "the user's PortId stays: $(grep PortId "$work/port.out" | tr -s ' ' | sed 's/^ //')" \
+    grep -Eq '^ +PortId +REG_DWORD +0x3$' "$work/port.out"
+done
+
+echo "== $failures failure(s), $(($(date +%s) - started)) s"
+[ "$failures" = 0 ]
