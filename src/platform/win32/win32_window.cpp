@@ -7,6 +7,7 @@
 #include "platform/ids.h"
 #include "platform/main_dialog.h"
 #include "platform/service_panel_layout.h"
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/win32_window_internal.h"
 
 #include <algorithm>
@@ -40,6 +41,16 @@ Win32Window* windowOf(HWND hwnd) {
 INT_PTR CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+        // The program's icon in the title bar, the taskbar and Alt+Tab: a
+        // dialog has none of its own. The shared icons need no freeing.
+        const HINSTANCE module = GetModuleHandleW(nullptr);
+        const auto icon = [module](int cx, int cy) {
+            return reinterpret_cast<LPARAM>(LoadImageW(module, MAKEINTRESOURCEW(IDI_ORLANT),
+                                                       IMAGE_ICON, GetSystemMetrics(cx),
+                                                       GetSystemMetrics(cy), LR_SHARED));
+        };
+        SendMessageW(hwnd, WM_SETICON, ICON_BIG, icon(SM_CXICON, SM_CYICON));
+        SendMessageW(hwnd, WM_SETICON, ICON_SMALL, icon(SM_CXSMICON, SM_CYSMICON));
         return FALSE;  // no default focus, as the shipped dialog
     }
     Win32Window* window = windowOf(hwnd);
