@@ -7,7 +7,6 @@
 #include "platform/ids.h"
 #include "platform/main_dialog.h"
 #include "platform/service_panel_layout.h"
-#include "platform/win32/resource_ids.h"
 #include "platform/win32/win32_window_internal.h"
 
 #include <algorithm>
