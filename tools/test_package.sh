@@ -5,7 +5,9 @@
 # the window's first paint under Xvfb), its desktop entry, metainfo and
 # manual pages validated, then purged without a file left behind.
 #
-#   tools/test_package.sh      # as root (CI), or with sudo at hand
+#   tools/test_package.sh [--no-build]   # as root (CI), or with sudo at hand
+#
+# --no-build checks the package already in dist/ instead of building it.
 #
 # No real serial port is opened: COM1 is the simulated readout's
 # pseudo-terminal, COM2 a device that does not exist.
@@ -17,7 +19,11 @@ bash tools/deps_package.sh
 sudo_cmd=""
 [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orlant-package.XXXXXX")
+# Its own folder beside the package build (not in /tmp: the installed
+# programs run with a home in it).
+work=$root/build-package-check
+rm -rf "$work"
+mkdir -p "$work"
 sim_pid=""
 cleanup() {
     [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
@@ -31,8 +37,10 @@ fail() {
 }
 step() { echo "--- $*"; }
 
-step "building the package"
-bash tools/package.sh deb
+if [ "${1-}" != --no-build ]; then
+    step "building the package"
+    bash tools/package.sh deb
+fi
 deb=$(ls "$root"/dist/orlant-download_*.deb)
 dbgsym=$(ls "$root"/dist/orlant-download-dbgsym_*.deb)
 
@@ -104,6 +112,7 @@ step "purging"
 DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get purge -y -qq orlant-download >/dev/null
 left=()
 while IFS= read -r path; do
+    [ "$path" = /. ] && continue
     # The folders the package shares with others (/usr, /usr/share/man, ...)
     # stay; none of its files may.
     if [ -d "$path" ] && ! [ -L "$path" ]; then
