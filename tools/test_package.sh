@@ -105,8 +105,50 @@ for size in 16 24 32 48 64 128 256; do
     [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/io.github.orlant.Download.png" ] ||
         fail "no ${size}x${size} icon"
 done
-[ -f /usr/share/bash-completion/completions/orlant-cli ] || fail "no bash completion"
-bash -n /usr/share/bash-completion/completions/orlant-cli || fail "the bash completion does not parse"
+
+step "orlant-cli's bash completion"
+completion=${ORLANT_COMPLETION:-/usr/share/bash-completion/completions/orlant-cli}
+[ -f "$completion" ] || fail "no bash completion"
+# completes LINE WORD...: the completions offered at the end of LINE, which
+# bash split into WORD... (at spaces, "=" and ":"), one a line.
+completes() {
+    (
+        cd "$work/files"
+        bash -c '
+            source /usr/share/bash-completion/bash_completion
+            source "$0"
+            COMP_LINE=$1
+            shift
+            COMP_POINT=${#COMP_LINE}
+            COMP_WORDS=("$@")
+            COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+            _orlant_cli orlant-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+            ((${#COMPREPLY[@]} == 0)) || printf "%s\n" "${COMPREPLY[@]}"
+        ' "$completion" "$@" 2>/dev/null | LC_ALL=C sort | tr '\n' ' '
+    )
+}
+# `orlant-cli ports` (asked for --port's values) tries COM1 to COM4: here
+# they name devices that do not exist, never the PC's /dev/ttyS*.
+mkdir -p "$XDG_CONFIG_HOME/orlant-download" "$work/files"
+printf '[SOFTWARE\\Kestrum\\DalvoCommPort\\Devices]\nCom1=/nonexistent1\nCom2=/nonexistent2\nCom3=/nonexistent3\nCom4=/nonexistent4\n' \
+    >"$XDG_CONFIG_HOME/orlant-download/settings.ini"
+touch "$work/files/table.txt"
+while IFS='|' read -r expected line words; do
+    eval "words=($words)" # the cases' own words, '' the empty word at the end
+    got=$(completes "$line" "${words[@]}")
+    [ "$got" = "$expected" ] || fail "completing '$line' offers '$got', not '$expected'"
+done <<'CASES'
+code19 download erase get history monitor nlec ports send |orlant-cli |orlant-cli ''
+get send |orlant-cli --json nlec |orlant-cli --json nlec ''
+bitmap program settings |orlant-cli send |orlant-cli send ''
+1 2 3 4 |orlant-cli --com |orlant-cli --com ''
+1= 2= 3= 4= |orlant-cli --port |orlant-cli --port ''
+auto |orlant-cli --port 1=a|orlant-cli --port 1 = a
+table.txt |orlant-cli --port 1=x nlec get t|orlant-cli --port 1 = x nlec get t
+|orlant-cli get program t|orlant-cli get program t
+table.txt |orlant-cli get program P t|orlant-cli get program P t
+--baud |orlant-cli download --ba|orlant-cli download --ba
+CASES
 
 step "purging"
 DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get purge -y -qq orlant-download >/dev/null
