@@ -53,7 +53,12 @@ package_deb() {
 # (dist/orlant-download-VERSION-win32.zip, -win64.zip): made from the cross
 # builds of tools/build_windows.sh, stamped with SOURCE_DATE_EPOCH.
 package_windows() {
-    echo "package: the Windows artifacts are not made here yet" >&2
+    # The cross builds (made or brought up to date), then the downloads.
+    bash "$root/tools/deps_windows.sh"
+    bash "$root/tools/build_windows.sh"
+    # shellcheck source=package_windows.sh
+    source "$root/tools/package_windows.sh"
+    package_windows "$dist"
 }
 
 # dist/SHA256SUMS: every artifact in dist/, by name.
