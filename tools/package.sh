@@ -56,9 +56,7 @@ package_windows() {
     # The cross builds (made or brought up to date), then the downloads.
     bash "$root/tools/deps_windows.sh"
     bash "$root/tools/build_windows.sh"
-    # shellcheck source=package_windows.sh
-    source "$root/tools/package_windows.sh"
-    package_windows "$dist"
+    bash "$root/tools/package_windows.sh" "$dist"
 }
 
 # dist/SHA256SUMS: every artifact in dist/, by name.
