@@ -12,6 +12,6 @@ source "$(dirname "$0")/install_packages.bash"
 packages=(
   dpkg-dev debhelper fakeroot lintian
   desktop-file-utils appstream man-db librsvg2-bin bash-completion
-  xvfb xauth
+  xvfb xauth libglib2.0-bin xdotool imagemagick
 )
 install_packages "${packages[@]}"

@@ -86,6 +86,31 @@ ORLANT_BENCH_STARTUP=1 timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" \
     /usr/bin/orlant-download --port 1="$link" --no-history >"$work/window.out" 2>&1 || code=$?
 [ "$code" -eq 0 ] || fail "the window program exited $code: $(cat "$work/window.out")"
 grep -q '^first-paint-ms [0-9]' "$work/window.out" || fail "the window did not come up: $(cat "$work/window.out")"
+
+# With ORLANT_MENU_SHOT=FILE: the installed program started from its menu
+# entry (gio launches the desktop file as a menu does) on a virtual display,
+# COM1 leading to the simulated unit, and its window taken as a picture.
+if [ -n "${ORLANT_MENU_SHOT:-}" ]; then
+    step "the program started from its menu entry, as a picture"
+    mkdir -p "$XDG_CONFIG_HOME/orlant-download"
+    printf '[SOFTWARE\\Kestrum\\DalvoCommPort]\nPortId=1\n[SOFTWARE\\Kestrum\\DalvoCommPort\\Devices]\nCom1=%s\n' \
+        "$link" >"$XDG_CONFIG_HOME/orlant-download/settings.ini"
+    timeout 60 xvfb-run -a -s "-screen 0 800x600x24" bash -s "$ORLANT_MENU_SHOT" <<'SHOT' ||
+set -euo pipefail
+gio launch /usr/share/applications/io.github.orlant.Download.desktop &
+for _ in $(seq 100); do
+    window=$(xdotool search --name "Dodi Software Download Utility" 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+pkill -TERM -x orlant-download
+SHOT
+        fail "the program did not start from its menu entry"
+fi
 kill "$sim_pid"
 wait "$sim_pid" 2>/dev/null || true
 sim_pid=""

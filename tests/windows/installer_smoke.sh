@@ -133,6 +133,32 @@ users=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Local | sed 's|/AppData/Local
 case $users in *'*'* | *' '*) die "cannot tell the user's folder in the prefix" ;; esac
 [ -d "$users/AppData/Local" ] || die "no user's folder in the prefix"
 
+# With ORLANT_INSTALLER_SHOT=FILE: the installer run by hand once first,
+# for the current user, and its last page (the files installed, "Completed")
+# taken as a picture into FILE; then uninstalled again.
+if [ -n "${ORLANT_INSTALLER_SHOT:-}" ]; then
+  "$wine" "$setup" /CURRENTUSER </dev/null >"$work/shot.out" 2>&1 &
+  shot_pid=$!
+  setup_window() { xwininfo -root -tree | grep -F '"Orlant Download' | grep -F Setup | head -n 1 | awk '{ print $1 }'; }
+  setup_shown() { [ -n "$(setup_window)" ]; }
+  wait_for 60 setup_shown ||
+    die "the installer's window did not appear: $(xwininfo -root -tree | grep -F '"' | head -20)"
+  sleep 2
+  xdotool key --window "$(setup_window)" Return  # "Install" on the folder page
+  sleep 8                                        # the files, then "Completed"
+  geometry=$(xwininfo -id "$(setup_window)")
+  x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$geometry")
+  y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$geometry")
+  w=$(awk '/Width:/ { print $2 }' <<<"$geometry")
+  h=$(awk '/Height:/ { print $2 }' <<<"$geometry")
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$ORLANT_INSTALLER_SHOT"
+  xdotool key --window "$(setup_window)" Return  # "Close"
+  wait "$shot_pid"
+  "$wine" "$users/AppData/Local/Programs/Orlant Download/Uninstall.exe" /S </dev/null >/dev/null 2>&1
+  wait_for 30 test ! -d "$users/AppData/Local/Programs/Orlant Download"
+  echo "== the installer's last page: $ORLANT_INSTALLER_SHOT"
+fi
+
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\OrlantDownload'
 settings_key='HKCU\SOFTWARE\Kestrum\DalvoCommPort'
 
