@@ -85,6 +85,13 @@ const std::vector<Row>& optionRows() {
          o.seconds = n;
          return std::string();
      }},
+    {"--found", nullptr,
+     "ports: list only the serial devices present, opening none (for scripts and "
+     "completion)",
+     [](CliOptions& o, const std::string&) {
+         o.foundOnly = true;
+         return std::string();
+     }},
     {"--last", "N",
      // The default is HISTORY_LAST_DEFAULT.
      "history: show the newest N lines, or all of them with \"all\" (default: 20)",
@@ -113,7 +120,7 @@ struct CommandRow {
 };
 
 const CommandRow kCommands[] = {
-    {"ports", "",
+    {"ports", " [--found]",
      "the serial devices present (device, by-id name, description, USB ids,\n"
      "      serial number, driver, the Com buttons that lead to each), then COM1\n"
      "      to COM4: the device each names and whether it opens now",
@@ -270,6 +277,8 @@ ParsedCli ParseCli(const std::vector<std::string>& args) {
         parsed.error = "--no-wait belongs to download and erase";
     } else if (o.seconds && o.command != Command::Monitor) {
         parsed.error = "--seconds belongs to monitor";
+    } else if (o.foundOnly && o.command != Command::Ports) {
+        parsed.error = "--found belongs to ports";
     } else if (o.last && o.command != Command::History) {
         parsed.error = "--last belongs to history";
     } else if (o.command == Command::Download && o.noWait && o.baud != FRAME_BAUD &&

@@ -50,6 +50,7 @@ struct CliOptions : SharedOptions {
     std::string programName;                    // get program: the name on the unit
     std::string file;                           // nlec, send, get: the file sent or written
     std::optional<int> last;  // history: the newest N lines; 0: all of them
+    bool foundOnly = false;   // ports: the devices present only, no port opened
 };
 
 struct ParsedCli {

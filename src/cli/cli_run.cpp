@@ -60,6 +60,10 @@ int listPorts(const CliOptions& options) {
     Record record = RecordOf(options);
     record.result = Result::Done;
     record.devices = listDevices(ports);
+    if (options.foundOnly) {
+        if (options.json) PrintRecord(record);
+        return EXIT_DONE;
+    }
     record.ports.emplace();
     for (int n = 1; n <= 4; ++n) {
         PortRow row;

@@ -35,6 +35,11 @@ PATH="$build_dir:$PATH"
 
 run 0 ports
 for serial in "${serials[@]}"; do expect_out "FTDI FT232R USB UART, serial $serial"; done
+# --found lists them and opens nothing: no COM line, and the units saw no byte.
+run 0 --json ports --found
+for serial in "${serials[@]}"; do expect_out "FTDI FT232R USB UART, serial $serial"; done
+grep -q '^COM[0-9]' "$work/out" && fail "ports --found looked at the COM ports"
+expect_record 'result="done"'
 
 start_units() {
   local i

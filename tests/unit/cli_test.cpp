@@ -169,6 +169,8 @@ TEST(CliHistory, TheHistoryCommandTheUnitAndTheOffSwitch) {
         {{"history", "--last", "x"}, "--last takes", {}, "", false},
         {{"history", "extra"}, "unexpected argument 'extra'", {}, "", false},
         {{"code19", "--last", "3"}, "--last belongs to history", {}, "", false},
+        {{"history", "--found"}, "--found belongs to ports", {}, "", false},
+        {{"ports", "--found"}, "", std::nullopt, "", false},
         {{"--unit", "U-17 north", "code19"}, "", std::nullopt, "U-17 north", false},
         {{"--unit", "", "code19"}, "--unit takes a name of 1 to 200 characters", {}, "", false},
         {{"--unit", std::string(201, 'u'), "code19"}, "--unit takes", {}, "", false},
