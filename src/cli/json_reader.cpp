@@ -82,7 +82,7 @@ private:
             if (!take(':')) return false;
             JsonValue member;
             if (!read(member, depth + 1)) return false;
-            value.members.emplace_back(std::move(name), std::move(member));
+            value.members.push_back(JsonMember{std::move(name), std::move(member)});
             space();
             if (take('}')) return true;
             if (!take(',')) return false;

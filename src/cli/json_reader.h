@@ -11,6 +11,8 @@
 
 namespace orlant::cli {
 
+struct JsonMember;
+
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
@@ -18,12 +20,19 @@ struct JsonValue {
     double number = 0;
     std::string text;  // a string, its escapes undone (in UTF-8)
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;  // in the order written
+    std::vector<JsonMember> members;  // in the order written
 
     // The member named `name` of an object; null when there is none.
     const JsonValue* member(const std::string& name) const;
     // The member's string; empty when it is missing or no string.
     std::string textOf(const std::string& name) const;
+};
+
+// A member of an object. Not a std::pair: a pair cannot hold the value's
+// type while it is still being declared, which a vector can.
+struct JsonMember {
+    std::string first;  // its name
+    JsonValue second;
 };
 
 // `text` as one JSON value with nothing but white space around it; nothing
