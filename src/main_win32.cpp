@@ -58,8 +58,12 @@ public:
 
     Window* makeWindow() override {
         win32::Win32Window& window = window_.emplace(GetModuleHandleW(nullptr));
-        // Null when the dialog template could not be made into a window.
-        return window.created() ? &window : nullptr;
+        if (window.created()) return &window;
+        // The program ends without a window: say why, not only with its code.
+        Tell(std::string(ProgramName) + ": cannot make the program's window: " +
+                 window.creationProblem() + "\n",
+             true);
+        return nullptr;
     }
     void attach(WindowProcedure* procedure, std::function<void()> teardown) override {
         window_->attach(procedure, std::move(teardown));

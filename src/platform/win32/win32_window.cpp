@@ -7,10 +7,12 @@
 #include "platform/ids.h"
 #include "platform/main_dialog.h"
 #include "platform/service_panel_layout.h"
+#include "platform/win32/win32_error.h"
 #include "platform/win32/win32_window_internal.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace orlant::win32 {
@@ -141,11 +143,19 @@ Win32Window::~Win32Window() {
 
 void Win32Window::createDialog() {
     std::vector<unsigned char> layout = hiddenTemplate(instance_, IDD_MAIN);
-    if (layout.empty()) return;
+    if (layout.empty()) {
+        creationProblem_ = "the program holds no dialog template for it";
+        return;
+    }
     hwnd_ = CreateDialogIndirectParamW(instance_,
                                        reinterpret_cast<const DLGTEMPLATE*>(layout.data()),
                                        nullptr, mainProc, reinterpret_cast<LPARAM>(this));
-    if (hwnd_ == nullptr) return;
+    if (hwnd_ == nullptr) {
+        const DWORD code = GetLastError();
+        const std::string text = win32ErrorText(code);
+        creationProblem_ = text.empty() ? "error " + std::to_string(code) : text;
+        return;
+    }
     wakeTarget_ = hwnd_;
     RECT client{};
     GetClientRect(hwnd_, &client);

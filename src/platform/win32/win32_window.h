@@ -68,6 +68,8 @@ public:
 
     // False when the dialog template could not be made into a window.
     bool created() const { return hwnd_ != nullptr; }
+    // Why not, in the system's words (empty when it was made).
+    const std::string& creationProblem() const { return creationProblem_; }
     // `procedure` gets paints, ticks, commands and messages; `teardown` runs
     // once when the program ends, before the loop stops.
     void attach(WindowProcedure* procedure, std::function<void()> teardown);
@@ -142,6 +144,7 @@ private:
 
     HINSTANCE__* instance_ = nullptr;
     HWND__* hwnd_ = nullptr;
+    std::string creationProblem_;
     // The window the other threads' wake-ups go to; null once it is going.
     std::atomic<HWND__*> wakeTarget_{nullptr};
     std::atomic<bool> wakePosted_{false};
