@@ -17,12 +17,13 @@
 #      silent uninstall removes the folder, the shortcut and the uninstall
 #      key, and PortId is still there.
 #
-# Wine never sees a real serial device: as tests/windows/wine_smoke.sh does,
-# everything runs in a private mount namespace in which /dev/ttyS*,
-# /dev/ttyUSB* and /dev/ttyACM* are /dev/null, and the prefix's COM1-COM4
-# lead to paths that do not exist.
+# Wine never sees the machine's serial devices (tests/windows/lib/
+# wine_session.bash): everything runs in a private mount namespace in which
+# they are /dev/null, and the prefix's COM1-COM4 lead to paths that do not
+# exist.
 #
-# Needs: wine32, wineserver, xvfb-run, xwininfo, unshare (tools/deps_windows.sh).
+# Needs: wine32, wineserver, xvfb-run, xwininfo, unshare,
+# i686-w64-mingw32-g++-posix (tools/deps_windows.sh).
 # Exit status: 0 every check passed, 1 a check failed, 2 it could not run.
 set -uo pipefail
 
@@ -32,53 +33,22 @@ die() {
   echo "installer_smoke: $*" >&2
   exit 2
 }
+# shellcheck source=lib/wine_session.bash
+source "$(dirname "${BASH_SOURCE[0]}")/lib/wine_session.bash"
 
-# --- stage 1: into a mount namespace of our own ---------------------------------
-if [ -z "${ORLANT_WINE_SMOKE_STAGE:-}" ]; then
-  [ $# -eq 2 ] || die "usage: installer_smoke.sh SETUP_EXE VERSION"
-  setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-  [ -f "$setup" ] || die "no $1 (tools/package_windows.sh makes it)"
-  for tool in xvfb-run xwininfo unshare mount; do
-    command -v "$tool" >/dev/null || die "missing $tool (tools/deps_windows.sh installs it)"
-  done
-  if [ "$(id -u)" -eq 0 ]; then
-    guard=(unshare --mount --propagation private)
-  else
-    guard=(unshare --map-root-user --mount --propagation private)
-  fi
-  ORLANT_WINE_SMOKE_STAGE=guard exec "${guard[@]}" "$0" "$setup" "$2"
-fi
+[ $# -eq 2 ] || die "usage: installer_smoke.sh SETUP_EXE VERSION"
+setup=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+[ -f "$setup" ] || die "no $1 (tools/package_windows.sh makes it)"
+for tool in xvfb-run xwininfo unshare mount i686-w64-mingw32-g++-posix; do
+  command -v "$tool" >/dev/null || die "missing $tool (tools/deps_windows.sh installs it)"
+done
+wine_guard "$setup" "$2"
 
-# --- stage 2: the serial device nodes become /dev/null ----------------------------
-is_null() { [ "$(stat -L -c '%F %t:%T' "$1" 2>/dev/null)" = "character special file 1:3" ]; }
-serial_nodes() {
-  local d
-  for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do [ -e "$d" ] && echo "$d"; done
-}
-if [ "$ORLANT_WINE_SMOKE_STAGE" = guard ]; then
-  while read -r node; do
-    mount --bind /dev/null "$node" || die "cannot cover $node with /dev/null; not starting Wine"
-  done < <(serial_nodes)
-  ORLANT_WINE_SMOKE_STAGE=run exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
-fi
-[ "$ORLANT_WINE_SMOKE_STAGE" = run ] || die "unknown stage $ORLANT_WINE_SMOKE_STAGE"
-
-# --- stage 3: the checks ----------------------------------------------------------
-while read -r node; do
-  is_null "$node" || die "$node is not covered; not starting Wine"
-done < <(serial_nodes)
-
-setup=$1 version=$2
+# --- the checks, in the guarded namespace ------------------------------------------
+version=$2
 started=$(date +%s)
-wine=/usr/lib/wine/wine
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-[ -x "$wine" ] || die "no $wine (wine32; tools/deps_windows.sh installs it)"
-
+wine_pick i686
 work=$(mktemp -d "${TMPDIR:-/tmp}/orlant-installer.XXXXXX")
-export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state TMPDIR=$work/tmp
-mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
 
 program_pid=''
 cleanup() {
@@ -92,43 +62,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-check() {
-  local what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-wait_for() {
-  local limit=$(($1 * 10)) i
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 reg_query() { "$wine" reg query "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 
 echo "== setting up (work folder $work)"
-"$wine" wineboot -i </dev/null >"$work/wineboot.out" 2>&1 || die "wineboot failed: $(cat "$work/wineboot.out")"
-{
-  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
-  for n in 1 2 3 4; do printf '"COM%d"="%s"\r\n' "$n" "$work/absent-com$n"; done
-} >"$work/ports.reg"
-"$wine" regedit /S "$(winpath "$work/ports.reg")" </dev/null || die "cannot write Wine's port table"
-"$wineserver" -k
-"$wineserver" -w
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
-for n in 1 2 3 4; do
-  got=$(readlink "$WINEPREFIX/dosdevices/com$n")
-  [ "$got" = "$work/absent-com$n" ] || die "Wine's COM$n leads to '$got'; not starting the program"
-done
+wine_prefix "$work" "COM1=$work/absent-com1" "COM2=$work/absent-com2" \
+  "COM3=$work/absent-com3" "COM4=$work/absent-com4"
 users=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Local | sed 's|/AppData/Local$||')
 case $users in *'*'* | *' '*) die "cannot tell the user's folder in the prefix" ;; esac
 [ -d "$users/AppData/Local" ] || die "no user's folder in the prefix"
@@ -215,7 +153,8 @@ for mode in "${modes[@]}"; do
   got=$(tr -d '\r' <"$work/version.out" | head -n 1)
   check "the installed orlant-cli.exe --version: $got" test "$got" = "orlant-cli $version"
 
-  "$wine" "$dir/orlant-download.exe" </dev/null >"$work/program.out" 2>&1 &
+  wine_display_ready i686 "$work"
+  WINEDEBUG=-all,err+winediag "$wine" "$dir/orlant-download.exe" </dev/null >"$work/program.out" 2>&1 &
   program_pid=$!
   if wait_for 30 window_shown; then
     pass "the installed orlant-download.exe shows \"$title\""

@@ -43,13 +43,10 @@
 #      the item picked, or none, comes back (orlant-window-probe.exe, a
 #      stand-in for the core over the same window).
 #
-# Wine must never reach a real serial device: its mount manager looks at
-# /dev/ttyS* (and ttyUSB*, ttyACM*) whenever it starts, and maps COM ports
-# to them. So everything runs in a private mount namespace in which each of
-# those device nodes is /dev/null (root: unshare -m; otherwise a user
-# namespace, unshare -rm), in a private WINEPREFIX whose COM1 and COM7 lead to
-# the test's pseudo-terminals and COM2-COM4 to paths that do not exist. Without
-# that namespace the script refuses to start Wine.
+# Wine never sees the machine's serial devices (tests/windows/lib/
+# wine_session.bash): everything runs in a private mount namespace in which
+# they are /dev/null, in a private WINEPREFIX whose COM1 and COM7 lead to the
+# test's pseudo-terminals and COM2-COM4 to paths that do not exist.
 #
 # Needs: wine32 or wine64, wineserver, xvfb-run, xwininfo, import
 # (ImageMagick), python3, ARCH-w64-mingw32-g++-posix, unshare
@@ -65,68 +62,29 @@ die() {
   echo "wine_smoke: $*" >&2
   exit 2
 }
+# shellcheck source=lib/wine_session.bash
+source "$here/lib/wine_session.bash"
 
-# --- stage 1: into a mount namespace of our own ---------------------------------
-if [ -z "${ORLANT_WINE_SMOKE_STAGE:-}" ]; then
-  [ $# -ge 2 ] || die "usage: wine_smoke.sh BUILD_WIN BUILD_LINUX [SCREENSHOT [ARCH]]"
-  win=$(cd "$1" && pwd) || die "no folder $1"
-  lin=$(cd "$2" && pwd) || die "no folder $2"
-  shot=${3:-$repo/docs/windows-wine.png}
-  case $shot in /*) ;; *) shot=$PWD/$shot ;; esac
-  arch=${4:-x86_64}
-  case $arch in i686 | x86_64) ;; *) die "ARCH is i686 or x86_64, not $arch" ;; esac
-  for f in "$win/orlant-download.exe" "$win/orlant-cli.exe" "$win/orlant-window-probe.exe" \
-           "$win/orlant-ports-probe.exe" "$lin/orlant-cli" "$lin/tools/orlant-readout-sim"; do
-    [ -f "$f" ] || die "missing $f (build it first)"
-  done
-  for tool in xvfb-run xwininfo import python3 "$arch-w64-mingw32-g++-posix" unshare mount cmp; do
-    command -v "$tool" >/dev/null || die "missing $tool (tools/deps_windows.sh installs it)"
-  done
-  if [ "$(id -u)" -eq 0 ]; then
-    guard=(unshare --mount --propagation private)
-  else
-    guard=(unshare --map-root-user --mount --propagation private)
-  fi
-  ORLANT_WINE_SMOKE_STAGE=guard exec "${guard[@]}" "$0" "$win" "$lin" "$shot" "$arch"
-fi
+[ $# -ge 2 ] || die "usage: wine_smoke.sh BUILD_WIN BUILD_LINUX [SCREENSHOT [ARCH]]"
+win=$(cd "$1" && pwd) || die "no folder $1"
+lin=$(cd "$2" && pwd) || die "no folder $2"
+shot=${3:-$repo/docs/windows-wine.png}
+case $shot in /*) ;; *) shot=$PWD/$shot ;; esac
+arch=${4:-x86_64}
+case $arch in i686 | x86_64) ;; *) die "ARCH is i686 or x86_64, not $arch" ;; esac
+for f in "$win/orlant-download.exe" "$win/orlant-cli.exe" "$win/orlant-window-probe.exe" \
+         "$win/orlant-ports-probe.exe" "$lin/orlant-cli" "$lin/tools/orlant-readout-sim"; do
+  [ -f "$f" ] || die "missing $f (build it first)"
+done
+for tool in xvfb-run xwininfo import python3 "$arch-w64-mingw32-g++-posix" unshare mount cmp; do
+  command -v "$tool" >/dev/null || die "missing $tool (tools/deps_windows.sh installs it)"
+done
+wine_guard "$win" "$lin" "$shot" "$arch"
 
-# --- stage 2: the serial device nodes become /dev/null ----------------------------
-# is_null PATH: PATH is now the null device (character device 1:3).
-is_null() { [ "$(stat -L -c '%F %t:%T' "$1" 2>/dev/null)" = "character special file 1:3" ]; }
-serial_nodes() {
-  local d
-  for d in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM*; do [ -e "$d" ] && echo "$d"; done
-}
-if [ "$ORLANT_WINE_SMOKE_STAGE" = guard ]; then
-  while read -r node; do
-    mount --bind /dev/null "$node" || die "cannot cover $node with /dev/null; not starting Wine"
-  done < <(serial_nodes)
-  ORLANT_WINE_SMOKE_STAGE=run exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
-fi
-[ "$ORLANT_WINE_SMOKE_STAGE" = run ] || die "unknown stage $ORLANT_WINE_SMOKE_STAGE"
-
-# --- stage 3: the checks ----------------------------------------------------------
-while read -r node; do
-  is_null "$node" || die "$node is not covered; not starting Wine"
-done < <(serial_nodes)
-
-win=$1 lin=$2 shot=$3 arch=$4
+# --- the checks, in the guarded namespace ------------------------------------------
 started=$(date +%s)
-if [ "$arch" = i686 ]; then
-  # Debian's wine32: the 32-bit loader, in a prefix of its own kind.
-  wine=/usr/lib/wine/wine winearch=win32
-else
-  wine=$(command -v wine64 || echo /usr/lib/wine/wine64) winearch=win64
-fi
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-[ -x "$wine" ] || die "no $wine (tools/deps_windows.sh installs it)"
-[ -x "$wineserver" ] || die "no wineserver"
-
+wine_pick "$arch"
 work=$(mktemp -d "${TMPDIR:-/tmp}/orlant-wine.XXXXXX")
-export WINEPREFIX=$work/prefix WINEARCH=$winearch WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state TMPDIR=$work/tmp
-mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR"
 
 recorder_pid='' program_pid='' sim_pid='' probe_pid=''
 cleanup() {
@@ -142,27 +100,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-# winpath PATH: PATH as the Windows program names it (Wine's drive Z: is /).
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
-wait_for() {
-  local limit=$(($1 * 10)) i
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # log_count TEXT: how many lines of the program's event log hold TEXT.
 log_count() { grep -c -F -- "$1" "$work/events.log" 2>/dev/null || true; }
 log_has_at_least() { [ "$(log_count "$1")" -ge "$2" ]; }
@@ -176,27 +113,8 @@ echo "== setting up (work folder $work)"
 echo "== $arch programs of $win under $wine ($WINEARCH)"
 "$arch-w64-mingw32-g++-posix" -std=c++20 -O2 -Wall -Wextra -static \
   -o "$work/post_command.exe" "$here/post_command.cpp" || die "cannot build the helper"
-
-"$wine" wineboot -i </dev/null >"$work/wineboot.out" 2>&1 || die "wineboot failed: $(cat "$work/wineboot.out")"
-{
-  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
-  printf '"COM1"="%s"\r\n' "$work/com1"
-  for n in 2 3 4; do printf '"COM%d"="%s"\r\n' "$n" "$work/absent-com$n"; done
-  printf '"COM7"="%s"\r\n' "$work/com7"
-} >"$work/ports.reg"
-"$wine" regedit /S "$(winpath "$work/ports.reg")" </dev/null || die "cannot write Wine's port table"
-# The mount manager reads the port table when it starts: start it again.
-"$wineserver" -k
-"$wineserver" -w
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
-for n in 1 2 3 4 7; do
-  case $n in
-    1 | 7) want=$work/com$n ;;
-    *) want=$work/absent-com$n ;;
-  esac
-  got=$(readlink "$WINEPREFIX/dosdevices/com$n")
-  [ "$got" = "$want" ] || die "Wine's COM$n leads to '$got', not $want; not starting the program"
-done
+wine_prefix "$work" "COM1=$work/com1" "COM2=$work/absent-com2" "COM3=$work/absent-com3" \
+  "COM4=$work/absent-com4" "COM7=$work/com7"
 
 # screenshot FILE: the program's window as it stands now, into FILE.
 screenshot() {
@@ -215,160 +133,176 @@ echo "== 1. the window"
 python3 "$here/pty_recorder.py" "$work/com1" "$work/line.bin" >"$work/recorder.out" &
 recorder_pid=$!
 wait_for 5 test -L "$work/com1" || die "no pseudo-terminal"
-"$wine" "$win/orlant-download.exe" --log-file "$(winpath "$work/events.log")" \
-  </dev/null >"$work/program.out" 2>&1 &
+wine_display_ready "$arch" "$work"
+# Wine's own complaints about windows go to program.out, shown if the
+# window does not come up.
+WINEDEBUG=-all,err+winediag "$wine" "$win/orlant-download.exe" \
+  --log-file "$(winpath "$work/events.log")" </dev/null >"$work/program.out" 2>&1 &
 program_pid=$!
 
 window_shown() {
   xwininfo -name "$title" >"$work/xwininfo.out" 2>/dev/null &&
     grep -q "Map State: IsViewable" "$work/xwininfo.out"
 }
-if wait_for 30 window_shown; then
-  pass "the window \"$title\" is shown"
-  window_up=1
-else
-  fail "no window \"$title\" on the display"
-  window_up=0
-fi
-if wait_for 10 log_has_at_least "Device Com1 opened successfully." 1; then
-  pass "COM1 (the pseudo-terminal) opened"
-else
-  fail "COM1 did not open: $(cat "$work/events.log" 2>/dev/null)"
-fi
-# The heading and the prompt of the guide's first page with its port open
-# (the dialog template's own texts differ).
-first_page() {
-  post --wait 10 --text 1027 --text 1026 --checked 1010 >"$work/texts.out"
-  grep -qx "text 1027: STEP 1 - Connecting the Serial Cable" "$work/texts.out" &&
-    grep -qx "text 1026: When the cable is connected, press NEXT" "$work/texts.out"
-}
-if wait_for 10 first_page; then
-  pass "the window shows the guide's first page"
-else
-  fail "not the guide's first page: $(cat "$work/texts.out")"
-fi
-if grep -qx "checked 1010: 1" "$work/texts.out"; then pass "Com1 is checked"; else fail "Com1 is not checked"; fi
-if [ "$window_up" = 1 ]; then
+# The checks that need the window: the rest of 1, then 2 and 3.
+window_checks() {
+  if wait_for 10 log_has_at_least "Device Com1 opened successfully." 1; then
+    pass "COM1 (the pseudo-terminal) opened"
+  else
+    fail "COM1 did not open: $(cat "$work/events.log" 2>/dev/null)"
+  fi
+  # The heading and the prompt of the guide's first page with its port open
+  # (the dialog template's own texts differ).
+  first_page() {
+    post --wait 10 --text 1027 --text 1026 --checked 1010 >"$work/texts.out"
+    grep -qx "text 1027: STEP 1 - Connecting the Serial Cable" "$work/texts.out" &&
+      grep -qx "text 1026: When the cable is connected, press NEXT" "$work/texts.out"
+  }
+  if wait_for 10 first_page; then
+    pass "the window shows the guide's first page"
+  else
+    fail "not the guide's first page: $(cat "$work/texts.out")"
+  fi
+  if grep -qx "checked 1010: 1" "$work/texts.out"; then pass "Com1 is checked"; else fail "Com1 is not checked"; fi
   sleep 1  # the window's first paint
   screenshot "$shot" || fail "no screenshot"
-fi
 
-# The service panel, opened by the window's own toggle (1100): its buttons
-# are the command table's, read back from the running window.
-panel_buttons=(
-  "1001:Clear log" "1003:Send code 19" "1004:Send NLEC" "1005:Raw trace"
-  "1006:Save log" "1007:Save selected" "1014:Erase flash" "1015:Stream 38 400"
-  "1018:Get NLEC" "1019:Load bootloader" "1021:Send Bitmap" "1022:Get Settings"
-  "1023:Send Settings" "1024:Get Program" "1025:Send Program"
-)
-text_args=()
-for entry in "${panel_buttons[@]}"; do text_args+=(--text "${entry%%:*}"); done
-post 1100 >/dev/null
-sleep 1  # the panel's first paint
-post "${text_args[@]}" >"$work/panel.out"
-missing=0
-for entry in "${panel_buttons[@]}"; do
-  grep -qxF "text ${entry%%:*}: ${entry#*:}" "$work/panel.out" || missing=$((missing + 1))
-done
-if [ "$missing" = 0 ]; then
-  pass "the service panel shows its ${#panel_buttons[@]} buttons"
-else
-  fail "the service panel's buttons differ: $(tr '\n' ';' <"$work/panel.out")"
-fi
-if [ "$window_up" = 1 ]; then
-  screenshot "${shot%.png}-service.png" || fail "no screenshot of the service panel"
-fi
-post 1100 >/dev/null
-
-# Com1's tooltip: the device it stands for (with what the system says of it,
-# when it lists it), shown when the mouse rests on the button.
-post --tip 1010 >"$work/tip.out" 2>&1
-if grep -Eq "^tip 1010: COM1( \(.*\))?$" "$work/tip.out"; then
-  pass "Com1's $(grep '^tip' "$work/tip.out")"
-else
-  fail "Com1 shows no tooltip naming COM1: $(tr '\n' ';' <"$work/tip.out")"
-fi
-
-# --- 2. the line --------------------------------------------------------------------
-echo "== 2. bytes on COM1"
-# Command 1003: the frame of code 19 with "100000", packet id 1 (the first
-# frame of the session), and nothing else.
-frame=7e7e3b01060013000100313030303030
-before=$(size_of "$work/line.bin")
-post 1003 >/dev/null
-wait_for 5 size_at_least "$work/line.bin" $((before + 16))
-sleep 1  # anything after the frame would show by now
-got=$(tail -c +$((before + 1)) "$work/line.bin" | od -An -v -tx1 | tr -d ' \n')
-if [ "$got" = "$frame" ]; then
-  pass "command 1003 sent 7E 7E 3B 01 06 00 13 00 01 00 31 30 30 30 30 30"
-else
-  fail "command 1003 sent '$got', wanted '$frame'"
-fi
-
-# Command 1015 streams the image the guide has chosen: the software image on
-# the first page. The build names the file it embedded in its resource script.
-image=$(sed -n 's/^ORLANT_2_REVO_SOFTWARE EMBEDDED_FILE "\(.*\)"$/\1/p' \
-  "$win/generated/embedded_images.rc")
-if [ ! -f "$image" ]; then
-  fail "cannot tell which software image $win embedded"
-else
-  total=$(size_of "$image")
-  before=$(size_of "$work/line.bin")
-  stream_started=$(date +%s%N)
-  post 1015 >/dev/null
-  wait_for 60 log_has_at_least "Done loading." 1 ||
-    fail "the stream did not end: $(tail -n 3 "$work/events.log")"
-  wait_for 10 size_at_least "$work/line.bin" $((before + total))
-  sleep 0.5
-  ms=$((($(date +%s%N) - stream_started) / 1000000))
-  if tail -c +$((before + 1)) "$work/line.bin" | cmp -s - "$image"; then
-    pass "command 1015 streamed all $total bytes of $(basename "$image"), byte for byte ($((ms / 1000)).$(printf %03d $((ms % 1000))) s)"
+  # The service panel, opened by the window's own toggle (1100): its buttons
+  # are the command table's, read back from the running window.
+  panel_buttons=(
+    "1001:Clear log" "1003:Send code 19" "1004:Send NLEC" "1005:Raw trace"
+    "1006:Save log" "1007:Save selected" "1014:Erase flash" "1015:Stream 38 400"
+    "1018:Get NLEC" "1019:Load bootloader" "1021:Send Bitmap" "1022:Get Settings"
+    "1023:Send Settings" "1024:Get Program" "1025:Send Program"
+  )
+  text_args=()
+  for entry in "${panel_buttons[@]}"; do text_args+=(--text "${entry%%:*}"); done
+  post 1100 >/dev/null
+  sleep 1  # the panel's first paint
+  post "${text_args[@]}" >"$work/panel.out"
+  missing=0
+  for entry in "${panel_buttons[@]}"; do
+    grep -qxF "text ${entry%%:*}: ${entry#*:}" "$work/panel.out" || missing=$((missing + 1))
+  done
+  if [ "$missing" = 0 ]; then
+    pass "the service panel shows its ${#panel_buttons[@]} buttons"
   else
-    fail "command 1015: the line's $(($(size_of "$work/line.bin") - before)) bytes are not the $total of $image"
+    fail "the service panel's buttons differ: $(tr '\n' ';' <"$work/panel.out")"
   fi
-fi
+  screenshot "${shot%.png}-service.png" || fail "no screenshot of the service panel"
+  post 1100 >/dev/null
 
-# --- 3. the registry ----------------------------------------------------------------
-echo "== 3. the registry"
-# The program wrote PortId = 1 at its first start; make it something else,
-# so that only command 1010 can make it 1 again.
-key='HKCU\Software\Kestrum\DalvoCommPort'
-"$wine" reg add "$key" /v PortId /t REG_DWORD /d 4 /f </dev/null >/dev/null 2>&1
-opens=$(log_count "Device Com1 opened successfully.")
-post 1010 >/dev/null
-wait_for 10 log_has_at_least "Device Com1 opened successfully." $((opens + 1)) ||
-  fail "command 1010 did not reopen COM1"
-port_id_is_1() {
-  "$wine" reg query "$key" /v PortId </dev/null 2>/dev/null | tr -d '\r' >"$work/reg.out"
-  grep -Eq '^ +PortId +REG_DWORD +0x1$' "$work/reg.out"
+  # Com1's tooltip: the device it stands for (with what the system says of it,
+  # when it lists it), shown when the mouse rests on the button.
+  post --tip 1010 >"$work/tip.out" 2>&1
+  if grep -Eq "^tip 1010: COM1( \(.*\))?$" "$work/tip.out"; then
+    pass "Com1's $(grep '^tip' "$work/tip.out")"
+  else
+    fail "Com1 shows no tooltip naming COM1: $(tr '\n' ';' <"$work/tip.out")"
+  fi
+
+  # --- 2. the line --------------------------------------------------------------------
+  echo "== 2. bytes on COM1"
+  # Command 1003: the frame of code 19 with "100000", packet id 1 (the first
+  # frame of the session), and nothing else.
+  frame=7e7e3b01060013000100313030303030
+  before=$(size_of "$work/line.bin")
+  post 1003 >/dev/null
+  wait_for 5 size_at_least "$work/line.bin" $((before + 16))
+  sleep 1  # anything after the frame would show by now
+  got=$(tail -c +$((before + 1)) "$work/line.bin" | od -An -v -tx1 | tr -d ' \n')
+  if [ "$got" = "$frame" ]; then
+    pass "command 1003 sent 7E 7E 3B 01 06 00 13 00 01 00 31 30 30 30 30 30"
+  else
+    fail "command 1003 sent '$got', wanted '$frame'"
+  fi
+
+  # Command 1015 streams the image the guide has chosen: the software image on
+  # the first page. The build names the file it embedded in its resource script.
+  image=$(sed -n 's/^ORLANT_2_REVO_SOFTWARE EMBEDDED_FILE "\(.*\)"$/\1/p' \
+    "$win/generated/embedded_images.rc")
+  if [ ! -f "$image" ]; then
+    fail "cannot tell which software image $win embedded"
+  else
+    total=$(size_of "$image")
+    before=$(size_of "$work/line.bin")
+    stream_started=$(date +%s%N)
+    post 1015 >/dev/null
+    wait_for 60 log_has_at_least "Done loading." 1 ||
+      fail "the stream did not end: $(tail -n 3 "$work/events.log")"
+    wait_for 10 size_at_least "$work/line.bin" $((before + total))
+    sleep 0.5
+    ms=$((($(date +%s%N) - stream_started) / 1000000))
+    if tail -c +$((before + 1)) "$work/line.bin" | cmp -s - "$image"; then
+      pass "command 1015 streamed all $total bytes of $(basename "$image"), byte for byte ($((ms / 1000)).$(printf %03d $((ms % 1000))) s)"
+    else
+      fail "command 1015: the line's $(($(size_of "$work/line.bin") - before)) bytes are not the $total of $image"
+    fi
+  fi
+
+  # --- 3. the registry ----------------------------------------------------------------
+  echo "== 3. the registry"
+  # The program wrote PortId = 1 at its first start; make it something else,
+  # so that only command 1010 can make it 1 again.
+  key='HKCU\Software\Kestrum\DalvoCommPort'
+  "$wine" reg add "$key" /v PortId /t REG_DWORD /d 4 /f </dev/null >/dev/null 2>&1
+  opens=$(log_count "Device Com1 opened successfully.")
+  post 1010 >/dev/null
+  wait_for 10 log_has_at_least "Device Com1 opened successfully." $((opens + 1)) ||
+    fail "command 1010 did not reopen COM1"
+  port_id_is_1() {
+    "$wine" reg query "$key" /v PortId </dev/null 2>/dev/null | tr -d '\r' >"$work/reg.out"
+    grep -Eq '^ +PortId +REG_DWORD +0x1$' "$work/reg.out"
+  }
+  if wait_for 5 port_id_is_1; then
+    pass "after command 1010: $(grep PortId "$work/reg.out" | tr -s ' ' | sed 's/^ //')"
+  else
+    fail "after command 1010: $(cat "$work/reg.out")"
+  fi
+  post --checked 1010 | grep -qx "checked 1010: 1" || fail "Com1 is not checked after command 1010"
+
+  post 1030 >/dev/null
+  ended=0
+  for ((i = 0; i < 150; i++)); do
+    kill -0 "$program_pid" 2>/dev/null || { ended=1; break; }
+    sleep 0.1
+  done
+  if [ "$ended" = 1 ]; then
+    wait "$program_pid"
+    code=$?
+    program_pid=
+    if [ "$code" = 0 ]; then pass "command 1030 ended the program with 0"; else fail "the program ended with $code"; fi
+  else
+    fail "command 1030 did not end the program"
+  fi
+  if grep -Eq "Download stopped|Unable to open|failed" "$work/events.log"; then
+    fail "the event log reports a problem: $(grep -E "Download stopped|Unable to open|failed" "$work/events.log")"
+  fi
+  kill "$recorder_pid"
+  wait "$recorder_pid" 2>/dev/null
+  recorder_pid=
 }
-if wait_for 5 port_id_is_1; then
-  pass "after command 1010: $(grep PortId "$work/reg.out" | tr -s ' ' | sed 's/^ //')"
-else
-  fail "after command 1010: $(cat "$work/reg.out")"
-fi
-post --checked 1010 | grep -qx "checked 1010: 1" || fail "Com1 is not checked after command 1010"
 
-post 1030 >/dev/null
-ended=0
-for ((i = 0; i < 150; i++)); do
-  kill -0 "$program_pid" 2>/dev/null || { ended=1; break; }
-  sleep 0.1
-done
-if [ "$ended" = 1 ]; then
-  wait "$program_pid"
-  code=$?
-  program_pid=
-  if [ "$code" = 0 ]; then pass "command 1030 ended the program with 0"; else fail "the program ended with $code"; fi
+if wait_for 30 window_shown; then
+  pass "the window \"$title\" is shown"
+  window_checks
 else
-  fail "command 1030 did not end the program"
+  # Nothing in 1-3 can pass without the window: say what the program and
+  # Wine said, and go on with the checks that need none.
+  if kill -0 "$program_pid" 2>/dev/null; then
+    state="still running"
+    kill "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+  else
+    wait "$program_pid"
+    state="ended with $?"
+  fi
+  program_pid=
+  fail "no window \"$title\" on the display (the program $state); it said: $(tr -d '\r' <"$work/program.out")"
+  kill "$recorder_pid"
+  wait "$recorder_pid" 2>/dev/null
+  recorder_pid=
 fi
-if grep -Eq "Download stopped|Unable to open|failed" "$work/events.log"; then
-  fail "the event log reports a problem: $(grep -E "Download stopped|Unable to open|failed" "$work/events.log")"
-fi
-kill "$recorder_pid"
-wait "$recorder_pid" 2>/dev/null
-recorder_pid=
 
 # --- 4. orlant-cli.exe against the standalone simulator -------------------------------
 echo "== 4. orlant-cli.exe and the simulator"
