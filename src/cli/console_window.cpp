@@ -15,8 +15,13 @@ ConsoleWindow::~ConsoleWindow() {
 }
 
 void ConsoleWindow::wake() {
-    std::lock_guard<std::mutex> hold(wakeLock_);
-    wakeCalled_ = true;
+    {
+        std::lock_guard<std::mutex> hold(wakeLock_);
+        wakeCalled_ = true;
+    }
+    // Outside the lock: woken under it, the window thread would only wait
+    // again for the lock this thread still holds, a second switch of
+    // threads on the way from a frame's last byte to the answer.
     woken_.notify_one();
 }
 
