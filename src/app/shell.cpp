@@ -181,19 +181,11 @@ void Shell::notePort(int n) {
         return;
     }
     // The device as discovery names it when it is one of those found (a
-    // way to find the adapter, "serial:...", names the device it found).
-    const std::string device = services_.ports.deviceFor(n);
-    PortFacts facts{n, device.empty() ? services_.ports.describe(n) : device, std::nullopt};
-    // The adapter's serial number, when the system's list of devices names
-    // the device the number opened.
-    for (const DiscoveredPort& found : services_.ports.discover()) {
-        const bool same = found.device == facts.device ||
-                          (!found.byId.empty() && found.byId == facts.device);
-        if (same && !found.serial.empty()) {
-            facts.adapterSerial = found.serial;
-            break;
-        }
-    }
+    // way to find the adapter, "serial:...", names the device it found),
+    // with the adapter's serial number when the system knows it.
+    const std::optional<DiscoveredPort> found = services_.ports.portFor(n);
+    PortFacts facts{n, found ? found->device : services_.ports.describe(n), std::nullopt};
+    if (found && !found->serial.empty()) facts.adapterSerial = found->serial;
     history_.setPort(std::move(facts));
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/port_discovery.h"
@@ -110,9 +111,17 @@ public:
     virtual bool isSystemConsole(int) const { return false; }
     // The serial devices present now, found without opening any.
     virtual DiscoveredPorts discover() const { return {}; }
-    // The device COM `n` opens now, as discover() names it; empty when it
-    // has none or it is not one of those.
-    virtual std::string deviceFor(int n) const { (void)n; return {}; }
+    // The device present that COM `n` opens now, as discover() names it;
+    // none when COM `n` has no device or it is not one of those.
+    virtual std::optional<DiscoveredPort> portFor(int n) const {
+        (void)n;
+        return std::nullopt;
+    }
+    // That device's path alone; empty when none.
+    std::string deviceFor(int n) const {
+        const std::optional<DiscoveredPort> port = portFor(n);
+        return port ? port->device : std::string();
+    }
     // Makes COM `n` open `device` (a path, or a name such as "COM7") from
     // now on; `remember` also keeps the choice for the user's next start.
     // An error says the choice holds for this run only, or (Invalid, with

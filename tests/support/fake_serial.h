@@ -85,9 +85,17 @@ public:
         return it != assigned.end() ? it->second : "/dev/fake" + std::to_string(n);
     }
     DiscoveredPorts discover() const override { return present; }
-    std::string deviceFor(int n) const override {
-        auto it = assigned.find(n);
-        return it != assigned.end() ? it->second : std::string();
+    // As the real ports do: the device present whose path or by-id name
+    // COM `n` opens (a device given to COM `n` counts as present).
+    std::optional<DiscoveredPort> portFor(int n) const override {
+        const std::string path = describe(n);
+        for (const DiscoveredPort& port : present) {
+            if (port.device == path || (!port.byId.empty() && port.byId == path)) return port;
+        }
+        if (assigned.count(n) == 0) return std::nullopt;
+        DiscoveredPort port;
+        port.device = path;
+        return port;
     }
     SysError assign(int n, const std::string& device, bool remember) override {
         assigned[n] = device;

@@ -119,9 +119,13 @@ bool PosixPorts::guessed(int n) const {
     return assigned_.count(n) == 0 && commandLine_.count(n) == 0 && settings_.count(n) == 0;
 }
 
+DiscoveredPorts PosixPorts::presentFor(int n) const {
+    return IsPortSelector(devicePath(n)) ? discover() : DiscoveredPorts{};
+}
+
 bool PosixPorts::isSystemConsole(int n) const {
     PortChoice choice;
-    const std::string path = resolve(n, discover(), choice);
+    const std::string path = resolve(n, presentFor(n), choice);
     std::string device;
     return !path.empty() && IsSystemConsole(path, SystemConsoles(places_.sysfsRoot), device);
 }
@@ -151,14 +155,14 @@ SysError PosixPorts::assign(int n, const std::string& device, bool remember) {
     return {};
 }
 
-std::string PosixPorts::deviceFor(int n) const {
+std::optional<DiscoveredPort> PosixPorts::portFor(int n) const {
     const DiscoveredPorts present = discover();
     PortChoice choice;
     const std::string path = resolve(n, present, choice);
     for (const DiscoveredPort& port : present) {
-        if (!path.empty() && (port.device == path || port.byId == path)) return port.device;
+        if (!path.empty() && (port.device == path || port.byId == path)) return port;
     }
-    return {};
+    return std::nullopt;
 }
 
 std::string PosixPorts::resolve(int n, const DiscoveredPorts& present, PortChoice& choice) const {
@@ -201,7 +205,11 @@ OpenResult PosixPorts::open(int n) {
         result.error = posixError(ENOENT);
         return result;
     }
-    const DiscoveredPorts present = discover();
+    // A path opens as it is; only a way to find the adapter picks among the
+    // devices present, and only a refusal names them.
+    const bool selector = IsPortSelector(devicePath(n));
+    const DiscoveredPorts present = presentFor(n);
+    const auto pluggedIn = [&] { return selector ? present : discover(); };
     PortChoice choice;
     const std::string path = resolve(n, present, choice);
     if (path.empty() && !choice.problem.empty()) {
@@ -218,12 +226,12 @@ OpenResult PosixPorts::open(int n) {
         return result;
     }
     if (std::string device; IsSystemConsole(path, SystemConsoles(places_.sysfsRoot), device)) {
-        return consoleRefused(n, path, device, guessed(n), present);
+        return consoleRefused(n, path, device, guessed(n), pluggedIn());
     }
     const int fd = openExclusive(path);
     if (fd < 0) {
         result.error = lastPosixError();
-        result.advice = openAdvice(n, path, result.error, present);
+        result.advice = openAdvice(n, path, result.error, pluggedIn());
         return result;
     }
     result.device = TermiosDevice::adopt(fd, result.error);

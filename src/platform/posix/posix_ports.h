@@ -76,7 +76,7 @@ public:
     // The serial devices present (sysfs), without the system console.
     DiscoveredPorts discover() const override;
     SysError assign(int n, const std::string& device, bool remember) override;
-    std::string deviceFor(int n) const override;
+    std::optional<DiscoveredPort> portFor(int n) const override;
     // The device path COM `n` stands for, as named ("auto" stays "auto");
     // empty when it has none.
     std::string devicePath(int n) const;
@@ -87,6 +87,9 @@ private:
     // The path COM `n` opens now: a way to find the adapter is looked up
     // among `present`. Empty, with the reason in `choice`, when none.
     std::string resolve(int n, const DiscoveredPorts& present, PortChoice& choice) const;
+    // The devices present when COM `n` names a way to find the adapter,
+    // which picks among them; none (and no look at sysfs) for a path.
+    DiscoveredPorts presentFor(int n) const;
 
     PortPaths assigned_;  // chosen while the program runs: before every other
     PortPaths commandLine_;

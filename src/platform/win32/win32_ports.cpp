@@ -74,14 +74,14 @@ std::string Win32Ports::describe(int n) const {
     return device == as ? text : as + ": " + text;
 }
 
-std::string Win32Ports::deviceFor(int n) const {
+std::optional<DiscoveredPort> Win32Ports::portFor(int n) const {
     const DiscoveredPorts present = discover();
     PortChoice choice;
     const int com = ComNumberOf(resolve(n, present, choice));
     for (const DiscoveredPort& port : present) {
-        if (com > 0 && port.comNumber == com) return port.device;
+        if (com > 0 && port.comNumber == com) return port;
     }
-    return {};
+    return std::nullopt;
 }
 
 DiscoveredPorts Win32Ports::discover() const { return DiscoverComPorts(); }

@@ -45,7 +45,7 @@ public:
     // this run stands even when keeping it fails (the error says why).
     SysError assign(int n, const std::string& device, bool remember) override;
     // "COM7" when COM `n` leads to COM7 and the system lists it.
-    std::string deviceFor(int n) const override;
+    std::optional<DiscoveredPort> portFor(int n) const override;
     // The name CreateFile opens for COM `n`.
     std::string deviceName(int n) const;
 
