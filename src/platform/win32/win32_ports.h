@@ -44,7 +44,7 @@ public:
     // also kept in the registry for the user's next start. The choice for
     // this run stands even when keeping it fails (the error says why).
     SysError assign(int n, const std::string& device, bool remember) override;
-    // "COM7" when COM `n` leads to COM7 and the system lists it.
+    // COM7 as the system lists it, when COM `n` leads to COM7.
     std::optional<DiscoveredPort> portFor(int n) const override;
     // The name CreateFile opens for COM `n`.
     std::string deviceName(int n) const;
