@@ -10,6 +10,7 @@
 //
 // The menu has three items with the second one checked. Command 2 (Esc,
 // the close box) ends the probe with 0. Not shipped with the programs.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,9 +44,10 @@ HWND ShownMenu(DWORD thread) {
 }
 
 // Prints the items of the menu `thread` shows, once it shows one: its text
-// and check mark as the menu holds them.
-void PrintShownMenu(DWORD thread) {
-    for (int tries = 0; tries < 100; ++tries) {
+// and check mark as the menu holds them. Gives up once `closed` (the menu
+// came and went between two looks) or after 5 s.
+void PrintShownMenu(DWORD thread, const std::atomic<bool>* closed) {
+    for (int tries = 0; tries < 100 && !closed->load(); ++tries) {
         if (HWND shown = ShownMenu(thread)) {
             // The thread's menu loop answers while the menu is open.
             HMENU menu = reinterpret_cast<HMENU>(SendMessageA(shown, MN_GETHMENU, 0, 0));
@@ -79,8 +81,10 @@ public:
         const std::vector<std::string> items = {"COM5 (Communications Port (COM5))",
                                                 "COM7 (USB Serial Port (COM7), serial A50285BI)",
                                                 "\\\\.\\COM12"};
-        std::thread reader(PrintShownMenu, GetCurrentThreadId());
+        std::atomic<bool> closed{false};
+        std::thread reader(PrintShownMenu, GetCurrentThreadId(), &closed);
         const std::optional<int> picked = window_.popupMenu(id, items, 1);
+        closed = true;
         reader.join();
         if (picked) {
             std::printf("picked %d\n", *picked);

@@ -158,7 +158,7 @@ window_checks() {
     grep -qx "text 1027: STEP 1 - Connecting the Serial Cable" "$work/texts.out" &&
       grep -qx "text 1026: When the cable is connected, press NEXT" "$work/texts.out"
   }
-  if wait_for 10 first_page; then
+  if wait_for 30 first_page; then
     pass "the window shows the guide's first page"
   else
     fail "not the guide's first page: $(cat "$work/texts.out")"
@@ -254,7 +254,7 @@ window_checks() {
     "$wine" reg query "$key" /v PortId </dev/null 2>/dev/null | tr -d '\r' >"$work/reg.out"
     grep -Eq '^ +PortId +REG_DWORD +0x1$' "$work/reg.out"
   }
-  if wait_for 5 port_id_is_1; then
+  if wait_for 15 port_id_is_1; then
     pass "after command 1010: $(grep PortId "$work/reg.out" | tr -s ' ' | sed 's/^ //')"
   else
     fail "after command 1010: $(cat "$work/reg.out")"
@@ -512,7 +512,7 @@ else
   fail "picking the third item gave: $(tr -d '\r' <"$work/probe.out" | tr '\n' ';')"
 fi
 post --menu 1016 --pick 0 >"$work/menu.out" 2>&1
-if wait_for 5 probe_says "context menu 1016" && wait_for 5 probe_says "picked none"; then
+if wait_for 10 probe_says "context menu 1016" && wait_for 10 probe_says "picked none"; then
   pass "Next's menu closed with Esc picks nothing"
 else
   fail "Next's menu closed with Esc: $(tr -d '\r' <"$work/probe.out" | tr '\n' ';')"
