@@ -262,12 +262,7 @@ window_checks() {
   post --checked 1010 | grep -qx "checked 1010: 1" || fail "Com1 is not checked after command 1010"
 
   post 1030 >/dev/null
-  ended=0
-  for ((i = 0; i < 150; i++)); do
-    kill -0 "$program_pid" 2>/dev/null || { ended=1; break; }
-    sleep 0.1
-  done
-  if [ "$ended" = 1 ]; then
+  if wait_for 15 gone "$program_pid"; then
     wait "$program_pid"
     code=$?
     program_pid=
@@ -518,12 +513,7 @@ else
   fail "Next's menu closed with Esc: $(tr -d '\r' <"$work/probe.out" | tr '\n' ';')"
 fi
 post 2 >/dev/null
-ended=0
-for ((i = 0; i < 100; i++)); do
-  kill -0 "$probe_pid" 2>/dev/null || { ended=1; break; }
-  sleep 0.1
-done
-if [ "$ended" = 1 ]; then
+if wait_for 10 gone "$probe_pid"; then
   wait "$probe_pid"
   code=$?
   probe_pid=

@@ -134,6 +134,9 @@ check() {
   if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
+# gone PID: the process PID has ended.
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
 # wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
 # fails once SECONDS have passed, however long each run of COMMAND takes.
 wait_for() {
