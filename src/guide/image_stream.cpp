@@ -112,8 +112,10 @@ void streamImage(RawContext context, ImageStream stream) {
     context.clock.sleepMs(RAW_END_PAUSE_MS);
     // SetPortBaud waits for the image to leave the port before the change.
     SetPortBaud(context.port, FRAME_BAUD);
-    context.state.rawBusy = 0;
+    // The end is posted before the operation lets go, as the erase does: a
+    // front end that sees rawBusy lowered finds the end already queued.
     PostRawDone(window, RawEndResult(written.end), reason);
+    context.state.rawBusy = 0;
 }
 
 int startStream(RawContext& context, RawWorker& worker, const char* name, uint32_t baud,

@@ -4,7 +4,7 @@
 //
 // A raw operation writes the port directly, outside the framed protocol. At
 // most one runs; `rawBusy` is raised before its worker can run and lowered
-// only after the worker's last use of the port.
+// only after the worker's last use of the port, once its end (MSG_RAW_DONE) is posted.
 #pragma once
 
 #include <atomic>
