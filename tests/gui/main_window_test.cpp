@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -280,6 +282,38 @@ TEST_F(MainWindow, ProgressStripAlongTheBottomEdge) {
     EXPECT_EQ(window.findChildren<QProgressBar*>().size(), 1);
     shell.strip().destroy();
     EXPECT_TRUE(window.findChildren<QProgressBar*>().isEmpty());
+}
+
+// A port menu shows each text as it is: an "&" in an adapter's name is
+// neither dropped nor made a shortcut, and the marked item and the pick
+// come back as given.
+TEST_F(MainWindow, APortMenuShowsItsTextsAsTheyAre) {
+    startAndShow();
+    const std::vector<std::string> items = {"/dev/ttyUSB0 (A&B Instruments USB-RS232, serial 7&1)",
+                                            "/dev/ttyS1", "&&&"};
+    std::vector<std::string> shown;
+    std::vector<bool> marked;
+    // Looks for the menu once it is up, reads it, then picks the third item.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* menu = qobject_cast<QMenu*>(top);
+            if (menu == nullptr || !menu->isVisible()) continue;
+            look.stop();
+            for (QAction* action : menu->actions()) {
+                shown.push_back(action->iconText().toStdString());  // the text as drawn
+                marked.push_back(action->isChecked());
+            }
+            // As the keyboard picks it: the item made current, then Return.
+            menu->setActiveAction(menu->actions().at(2));
+            PressKey(menu, Qt::Key_Return);
+            return;
+        }
+    });
+    look.start(10);
+    EXPECT_EQ(window.popupMenu(ID_COM1, items, 1), std::optional<int>(2));
+    EXPECT_EQ(shown, items);
+    EXPECT_EQ(marked, (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace

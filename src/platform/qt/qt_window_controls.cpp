@@ -20,6 +20,7 @@
 #include <malloc.h>
 #endif
 
+#include "common/menu_text.h"
 #include "platform/ids.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_window.h"
@@ -220,7 +221,7 @@ std::optional<int> QtWindow::popupMenu(int anchorId, const std::vector<std::stri
     if (ending_ || items.empty()) return std::nullopt;
     QMenu menu(this);
     for (size_t i = 0; i < items.size(); ++i) {
-        QAction* action = menu.addAction(QString::fromStdString(items[i]));
+        QAction* action = menu.addAction(QString::fromStdString(LiteralMenuText(items[i])));
         action->setData(static_cast<int>(i));
         if (static_cast<int>(i) == checked) {
             action->setCheckable(true);

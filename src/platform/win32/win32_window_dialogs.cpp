@@ -5,6 +5,7 @@
 // open.
 #include "platform/win32/win32_window.h"
 
+#include "common/menu_text.h"
 #include "platform/win32/win32_window_internal.h"
 
 namespace orlant::win32 {
@@ -159,7 +160,7 @@ std::optional<int> Win32Window::popupMenu(int anchorId, const std::vector<std::s
     // Item i is command i + 1: TrackPopupMenu answers 0 for "none picked".
     for (size_t i = 0; i < items.size(); ++i) {
         const UINT flags = MF_STRING | (static_cast<int>(i) == checked ? MF_CHECKED : MF_UNCHECKED);
-        AppendMenuW(menu, flags, static_cast<UINT_PTR>(i + 1), Widen(items[i]).c_str());
+        AppendMenuW(menu, flags, static_cast<UINT_PTR>(i + 1), Widen(LiteralMenuText(items[i])).c_str());
     }
     // At the control's bottom-left corner, as the Qt window shows it; at the
     // window's top-left when there is no such control.
