@@ -91,8 +91,13 @@ start_unit() {
 }
 
 # start_cli ARGS...: runs the program in the background with no terminal,
-# output in $work/out and $work/err; its process id in $cli_pid.
+# output in $work/out and $work/err; its process id in $cli_pid. The files
+# are emptied here, before the start: the background redirection truncates
+# them only when the child gets to it, and a wait_for_text in between would
+# find the last run's lines and signal a child that is not the program yet.
 start_cli() {
+  : >"$work/out"
+  : >"$work/err"
   "$cli" "$@" </dev/null >"$work/out" 2>"$work/err" &
   cli_pid=$!
 }
