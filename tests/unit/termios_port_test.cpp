@@ -578,9 +578,11 @@ TEST_F(TermiosPortTest, AStreamToAUnitThatNeverReadsEndsAsStalled) {
         ASSERT_TRUE(shell.port().isOpen());
         window.log.clear();
         shell.onCommand(ID_STREAM_38400);
-        ASSERT_TRUE(window.pumpUntil([&] { return !window.boxes.empty(); }, 60000))
+        // The worker posts its end (the box) and then lowers rawBusy: wait
+        // for both, or the check below reads the gap between them.
+        ASSERT_TRUE(window.pumpUntil(
+            [&] { return !window.boxes.empty() && shell.download().rawBusy == 0; }, 60000))
             << "the stream never ended";
-        EXPECT_EQ(shell.download().rawBusy, 0);
         ASSERT_EQ(window.log.size(), 2u);
         EXPECT_EQ(window.log[0], "Loading new software version ... (~4 min.)");
         EXPECT_EQ(window.log[1].rfind("Download stopped after ", 0), 0u) << window.log[1];
