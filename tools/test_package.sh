@@ -38,8 +38,8 @@ fail() {
 step() { echo "--- $*"; }
 
 if [ "${1-}" != --no-build ]; then
-    step "building the package"
-    bash tools/package.sh deb
+    step "building the package (warnings as errors)"
+    ORLANT_WERROR=ON bash tools/package.sh deb
 fi
 deb=$(ls "$root"/dist/orlant-download_*.deb)
 dbgsym=$(ls "$root"/dist/orlant-download-dbgsym_*.deb)
