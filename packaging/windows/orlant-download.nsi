@@ -13,7 +13,13 @@
 ; under HKLM. /S installs and uninstalls without asking.
 ;
 ; The uninstaller removes the files it installed, the Start menu's shortcut
-; and its own registration. The user's settings (the remembered port under
+; and its own registration.
+;
+; A program running from the folder holds its file: the installer and the
+; uninstaller then ask for it to be closed (Retry, Cancel) rather than leave
+; the old program in place, or the folder half removed with its
+; registration gone. Run with /S they do not ask: they end with exit code 2
+; and change nothing. The user's settings (the remembered port under
 ; HKCU\SOFTWARE\Kestrum\DalvoCommPort) stay.
 
 Unicode true
@@ -64,6 +70,45 @@ UninstPage instfiles
 
 Var AllUsers
 
+; HeldFile NAME: $1 becomes NAME when $INSTDIR\NAME is there and cannot be
+; opened for writing, which is how Windows holds a running program's file.
+!macro HeldFile NAME
+  ${If} ${FileExists} "$INSTDIR\${NAME}"
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${NAME}" a
+    ${If} ${Errors}
+      StrCpy $1 "${NAME}"
+    ${Else}
+      FileClose $0
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; A program running from $INSTDIR: Retry once it is closed; Cancel (and /S)
+; end the installer or uninstaller here, before anything has changed (the
+; page says so; exit code 2, "aborted by the script").
+!macro RefuseWhileRunning UN
+Function ${UN}RefuseWhileRunning
+  Push $0
+  Push $1
+  retry:
+  StrCpy $1 ""
+  !insertmacro HeldFile "orlant-download.exe"
+  !insertmacro HeldFile "orlant-cli.exe"
+  ${If} $1 != ""
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "$1 is running from $INSTDIR.$\r$\nClose it, then click Retry." /SD IDCANCEL IDRETRY retry
+    ; An uninstaller's Abort alone ends with 0.
+    SetErrorLevel 2
+    Abort "$1 is running from $INSTDIR: nothing was changed."
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+!insertmacro RefuseWhileRunning ""
+!insertmacro RefuseWhileRunning "un."
+
 ; For everyone (Program Files, HKLM) or for this user (LOCALAPPDATA, HKCU).
 Function .onInit
   StrCpy $AllUsers 0
@@ -94,6 +139,7 @@ Function .onInit
 FunctionEnd
 
 Section "Orlant Download"
+  Call RefuseWhileRunning
   SetOutPath "$INSTDIR"
   File "${SOURCE_DIR}\orlant-download.exe"
   File "${SOURCE_DIR}\orlant-cli.exe"
@@ -127,6 +173,7 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  Call un.RefuseWhileRunning
   Delete "$INSTDIR\orlant-download.exe"
   Delete "$INSTDIR\orlant-cli.exe"
   Delete "$INSTDIR\README.txt"

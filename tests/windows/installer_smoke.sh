@@ -16,6 +16,8 @@
 #   3. with PortId written under HKCU\SOFTWARE\Kestrum\DalvoCommPort, the
 #      silent uninstall removes the folder, the shortcut and the uninstall
 #      key, and PortId is still there.
+# Then, with the installed window program running, a silent install over
+# it and a silent uninstall end with exit code 2 and change nothing.
 #
 # Wine never sees the machine's serial devices (tests/windows/lib/
 # wine_session.bash): everything runs in a private mount namespace in which
@@ -189,6 +191,49 @@ for mode in "${modes[@]}"; do
   check "the user's PortId stays: $(grep PortId "$work/port.out" | tr -s ' ' | sed 's/^ //')" \
     grep -Eq '^ +PortId +REG_DWORD +0x3$' "$work/port.out"
 done
+
+# --- a running program holds the installer back -------------------------------
+# Installed into a folder without a space (/D= and _?= take no quotes), with
+# the window program running from it: a silent install over it, and a silent
+# uninstall run in place (_?=, so that its own exit code is seen), end with
+# 2 and change nothing (a marker put in README.txt stays). Once the program
+# has ended, the uninstall goes through.
+dir=$WINEPREFIX/drive_c/orlant-running
+key="HKCU\\$uninstall_key"
+echo "== the program running: setup.exe /S /CURRENTUSER /D=C:\\orlant-running"
+timeout 120 "$wine" "$setup" /S /CURRENTUSER '/D=C:\orlant-running' </dev/null >"$work/setup.out" 2>&1 ||
+  fail "setup.exe /S /CURRENTUSER /D=C:\\orlant-running ended with $?: $(tr -d '\r' <"$work/setup.out")"
+check "installed: $dir/orlant-download.exe" test -f "$dir/orlant-download.exe"
+wine_display_ready i686 "$work"
+WINEDEBUG=-all,err+winediag "$wine" "$dir/orlant-download.exe" </dev/null >"$work/program.out" 2>&1 &
+program_pid=$!
+wait_for 30 window_shown || fail "the installed orlant-download.exe shows no \"$title\""
+printf 'marker\r\n' >"$dir/README.txt"
+timeout 120 "$wine" "$setup" /S /CURRENTUSER '/D=C:\orlant-running' </dev/null >"$work/setup.out" 2>&1
+code=$?
+check "setup.exe /S over the running program ends with 2 (it ended with $code)" test "$code" = 2
+check "setup.exe /S over the running program changed nothing" grep -q marker "$dir/README.txt"
+timeout 60 "$wine" "$dir/Uninstall.exe" /S '_?=C:\orlant-running' </dev/null >"$work/uninstall.out" 2>&1
+code=$?
+check "Uninstall.exe /S beside the running program ends with 2 (it ended with $code)" test "$code" = 2
+check "Uninstall.exe /S beside the running program removed nothing" \
+  test -f "$dir/README.txt" -a -f "$dir/orlant-download.exe" -a -f "$dir/orlant-cli.exe" -a -f "$dir/Uninstall.exe"
+key_kept() { reg_query "$key" >/dev/null; }
+check "Uninstall.exe /S beside the running program kept $key" key_kept
+check "the program still runs" kill -0 "$program_pid"
+kill "$program_pid" 2>/dev/null
+wait "$program_pid" 2>/dev/null
+program_pid=
+"$wineserver" -k
+"$wineserver" -w
+timeout 60 "$wine" "$dir/Uninstall.exe" /S </dev/null >"$work/uninstall.out" 2>&1 ||
+  fail "Uninstall.exe /S ended with $?: $(tr -d '\r' <"$work/uninstall.out")"
+if wait_for 60 test ! -e "$dir"; then
+  pass "once the program has ended, the uninstaller removed $dir"
+else
+  fail "once the program has ended, the uninstaller left $(find "$dir" | tr '\n' ' ')"
+fi
+"$wineserver" -w
 
 echo "== $failures failure(s), $(($(date +%s) - started)) s"
 [ "$failures" = 0 ]
