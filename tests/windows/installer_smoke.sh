@@ -113,6 +113,42 @@ window_shown() {
   grep -q "Map State: IsViewable" "$work/xwininfo.out"
 }
 
+# start_program DIR: starts DIR/orlant-download.exe in the background and
+# passes when its window shows.
+start_program() {
+  wine_display_ready i686 "$work"
+  WINEDEBUG=-all,err+winediag "$wine" "$1/orlant-download.exe" </dev/null >"$work/program.out" 2>&1 &
+  program_pid=$!
+  if wait_for 30 window_shown; then
+    pass "the installed orlant-download.exe shows \"$title\""
+  else
+    fail "the installed orlant-download.exe shows no \"$title\"; $(grep -E 'Window id|Map State' "$work/xwininfo.out" | tr '\n' ' ') $(tr -d '\r' <"$work/program.out")"
+  fi
+}
+
+# stop_program: ends the program start_program started, and Wine with it.
+stop_program() {
+  kill "$program_pid" 2>/dev/null
+  wait "$program_pid" 2>/dev/null
+  program_pid=
+  "$wineserver" -k
+  "$wineserver" -w
+}
+
+# uninstall_silently DIR: runs DIR/Uninstall.exe /S and passes when DIR is
+# gone. The uninstaller copies itself to the temporary folder and runs from
+# there, so that it can remove itself: the folder goes when it is done.
+uninstall_silently() {
+  timeout 60 "$wine" "$1/Uninstall.exe" /S </dev/null >"$work/uninstall.out" 2>&1 ||
+    fail "Uninstall.exe /S ended with $?: $(tr -d '\r' <"$work/uninstall.out")"
+  if wait_for 60 test ! -e "$1"; then
+    pass "the uninstaller removed $1"
+  else
+    fail "the uninstaller left $(find "$1" | tr '\n' ' ')"
+  fi
+  "$wineserver" -w
+}
+
 # The ways it installs: name, options, folder, root of the uninstall key,
 # Start menu folder.
 modes=(
@@ -155,32 +191,12 @@ for mode in "${modes[@]}"; do
   got=$(tr -d '\r' <"$work/version.out" | head -n 1)
   check "the installed orlant-cli.exe --version: $got" test "$got" = "orlant-cli $version"
 
-  wine_display_ready i686 "$work"
-  WINEDEBUG=-all,err+winediag "$wine" "$dir/orlant-download.exe" </dev/null >"$work/program.out" 2>&1 &
-  program_pid=$!
-  if wait_for 30 window_shown; then
-    pass "the installed orlant-download.exe shows \"$title\""
-  else
-    fail "the installed orlant-download.exe shows no \"$title\"; $(grep -E 'Window id|Map State' "$work/xwininfo.out" | tr '\n' ' ') $(tr -d '\r' <"$work/program.out")"
-  fi
-  kill "$program_pid" 2>/dev/null
-  wait "$program_pid" 2>/dev/null
-  program_pid=
-  "$wineserver" -k
-  "$wineserver" -w
+  start_program "$dir"
+  stop_program
 
   "$wine" reg add "$settings_key" /v PortId /t REG_DWORD /d 3 /f </dev/null >/dev/null 2>&1 ||
     fail "cannot write PortId"
-  # The uninstaller copies itself to the temporary folder and runs from
-  # there, so that it can remove itself: the folder goes when it is done.
-  timeout 60 "$wine" "$dir/Uninstall.exe" /S </dev/null >"$work/uninstall.out" 2>&1 ||
-    fail "Uninstall.exe /S ended with $?: $(tr -d '\r' <"$work/uninstall.out")"
-  if wait_for 60 test ! -e "$dir"; then
-    pass "the uninstaller removed $dir"
-  else
-    fail "the uninstaller left $(find "$dir" | tr '\n' ' ')"
-  fi
-  "$wineserver" -w
+  uninstall_silently "$dir"
   check "the uninstaller removed the Start menu's shortcut" test ! -e "$menu/Orlant Download.lnk"
   if reg_query "$key" >"$work/key.out"; then
     fail "the uninstaller left $key: $(tr '\n' ';' <"$work/key.out")"
@@ -204,10 +220,7 @@ echo "== the program running: setup.exe /S /CURRENTUSER /D=C:\\orlant-running"
 timeout 120 "$wine" "$setup" /S /CURRENTUSER '/D=C:\orlant-running' </dev/null >"$work/setup.out" 2>&1 ||
   fail "setup.exe /S /CURRENTUSER /D=C:\\orlant-running ended with $?: $(tr -d '\r' <"$work/setup.out")"
 check "installed: $dir/orlant-download.exe" test -f "$dir/orlant-download.exe"
-wine_display_ready i686 "$work"
-WINEDEBUG=-all,err+winediag "$wine" "$dir/orlant-download.exe" </dev/null >"$work/program.out" 2>&1 &
-program_pid=$!
-wait_for 30 window_shown || fail "the installed orlant-download.exe shows no \"$title\""
+start_program "$dir"
 printf 'marker\r\n' >"$dir/README.txt"
 timeout 120 "$wine" "$setup" /S /CURRENTUSER '/D=C:\orlant-running' </dev/null >"$work/setup.out" 2>&1
 code=$?
@@ -221,19 +234,8 @@ check "Uninstall.exe /S beside the running program removed nothing" \
 key_kept() { reg_query "$key" >/dev/null; }
 check "Uninstall.exe /S beside the running program kept $key" key_kept
 check "the program still runs" kill -0 "$program_pid"
-kill "$program_pid" 2>/dev/null
-wait "$program_pid" 2>/dev/null
-program_pid=
-"$wineserver" -k
-"$wineserver" -w
-timeout 60 "$wine" "$dir/Uninstall.exe" /S </dev/null >"$work/uninstall.out" 2>&1 ||
-  fail "Uninstall.exe /S ended with $?: $(tr -d '\r' <"$work/uninstall.out")"
-if wait_for 60 test ! -e "$dir"; then
-  pass "once the program has ended, the uninstaller removed $dir"
-else
-  fail "once the program has ended, the uninstaller left $(find "$dir" | tr '\n' ' ')"
-fi
-"$wineserver" -w
+stop_program
+uninstall_silently "$dir"
 
 echo "== $failures failure(s), $(($(date +%s) - started)) s"
 [ "$failures" = 0 ]
