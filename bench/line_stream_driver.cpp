@@ -227,7 +227,9 @@ public:
         if (result.device) result.device = std::make_shared<CtsFromUnit>(result.device, unit_);
         return result;
     }
-    std::string describe(int n) const override { return ports_.describe(n); }
+    std::string describe(int n, const DiscoveredPorts& present) const override {
+        return ports_.describe(n, present);
+    }
 
 private:
     PosixPorts ports_;

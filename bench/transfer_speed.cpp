@@ -146,7 +146,9 @@ public:
         }
         return result;
     }
-    std::string describe(int n) const override { return inner_.describe(n); }
+    std::string describe(int n, const DiscoveredPorts& present) const override {
+        return inner_.describe(n, present);
+    }
 
 private:
     SerialPorts& inner_;

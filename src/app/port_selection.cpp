@@ -102,7 +102,7 @@ bool OfferPortsForButton(const PortContext& context, int n) {
         context.window.beep();
         return false;
     }
-    const std::string current = context.ports.deviceFor(n);
+    const std::string current = context.ports.deviceFor(n, present);
     std::vector<std::string> items;
     int checked = -1;
     for (const DiscoveredPort& port : present) {
@@ -124,8 +124,9 @@ bool OfferPortsForButton(const PortContext& context, int n) {
 }
 
 void ShowPortTooltips(const PortContext& context) {
+    const DiscoveredPorts present = context.ports.discover();
     for (int n = 1; n <= 4; ++n) {
-        context.window.setToolTip(RadioForPort(n), context.ports.describe(n));
+        context.window.setToolTip(RadioForPort(n), context.ports.describe(n, present));
     }
 }
 

@@ -183,8 +183,9 @@ void Shell::notePort(int n) {
     // The device as discovery names it when it is one of those found (a
     // way to find the adapter, "serial:...", names the device it found),
     // with the adapter's serial number when the system knows it.
-    const std::optional<DiscoveredPort> found = services_.ports.portFor(n);
-    PortFacts facts{n, found ? found->device : services_.ports.describe(n), std::nullopt};
+    const DiscoveredPorts present = services_.ports.discover();
+    const std::optional<DiscoveredPort> found = services_.ports.portFor(n, present);
+    PortFacts facts{n, found ? found->device : services_.ports.describe(n, present), std::nullopt};
     if (found && !found->serial.empty()) facts.adapterSerial = found->serial;
     history_.setPort(std::move(facts));
 }

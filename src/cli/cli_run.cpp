@@ -13,14 +13,14 @@ namespace {
 
 // The serial devices present, with what is known of each and the COM
 // numbers that lead to it.
-std::vector<DeviceRow> listDevices(const SerialPorts& ports) {
+std::vector<DeviceRow> listDevices(const SerialPorts& ports, const DiscoveredPorts& present) {
     std::vector<DeviceRow> rows;
-    for (const DiscoveredPort& port : ports.discover()) {
+    for (const DiscoveredPort& port : present) {
         DeviceRow row{port, {}};
         for (int n = 1; n <= 4; ++n) {
-            if (ports.deviceFor(n) == port.device) row.coms.push_back(n);
+            if (ports.deviceFor(n, present) == port.device) row.coms.push_back(n);
         }
-        if (port.comNumber > 4 && ports.deviceFor(port.comNumber) == port.device) {
+        if (port.comNumber > 4 && ports.deviceFor(port.comNumber, present) == port.device) {
             row.coms.push_back(port.comNumber);
         }
         rows.push_back(std::move(row));
@@ -59,7 +59,9 @@ int listPorts(const CliOptions& options) {
     SerialPorts& ports = services.ports();
     Record record = RecordOf(options);
     record.result = Result::Done;
-    record.devices = listDevices(ports);
+    // One look at the devices present serves the whole list.
+    const DiscoveredPorts present = ports.discover();
+    record.devices = listDevices(ports, present);
     if (options.foundOnly) {
         if (options.json) PrintRecord(record);
         return EXIT_DONE;
@@ -68,7 +70,7 @@ int listPorts(const CliOptions& options) {
     for (int n = 1; n <= 4; ++n) {
         PortRow row;
         row.com = n;
-        row.device = ports.describe(n);
+        row.device = ports.describe(n, present);
         std::string state;
         if (ports.isSystemConsole(n)) {
             row.why = state = "the system console, not used";

@@ -104,24 +104,29 @@ public:
     virtual ~SerialPorts() = default;
     // Opens COM `n` exclusively, raw, with both queues untouched.
     [[nodiscard]] virtual OpenResult open(int n) = 0;
-    // The device COM `n` stands for, in words for a tooltip.
-    virtual std::string describe(int n) const = 0;
+    // The device COM `n` stands for, in words for a tooltip, told from the
+    // devices `present` as discover() found them: one look serves the four
+    // buttons (a look at the system's devices takes milliseconds).
+    virtual std::string describe(int n, const DiscoveredPorts& present) const = 0;
+    std::string describe(int n) const { return describe(n, discover()); }
     // Whether COM `n` leads to the system console, which open() refuses
     // (a list of ports shows it as such instead of trying it).
     virtual bool isSystemConsole(int) const { return false; }
     // The serial devices present now, found without opening any.
     virtual DiscoveredPorts discover() const { return {}; }
-    // The device present that COM `n` opens now, as discover() names it;
-    // none when COM `n` has no device or it is not one of those.
-    virtual std::optional<DiscoveredPort> portFor(int n) const {
-        (void)n;
+    // The device among `present` that COM `n` opens now, as discover()
+    // names it; none when COM `n` has no device or it is not one of those.
+    virtual std::optional<DiscoveredPort> portFor(int n, const DiscoveredPorts& present) const {
+        (void)n, (void)present;
         return std::nullopt;
     }
+    std::optional<DiscoveredPort> portFor(int n) const { return portFor(n, discover()); }
     // That device's path alone; empty when none.
-    std::string deviceFor(int n) const {
-        const std::optional<DiscoveredPort> port = portFor(n);
+    std::string deviceFor(int n, const DiscoveredPorts& present) const {
+        const std::optional<DiscoveredPort> port = portFor(n, present);
         return port ? port->device : std::string();
     }
+    std::string deviceFor(int n) const { return deviceFor(n, discover()); }
     // Makes COM `n` open `device` (a path, or a name such as "COM7") from
     // now on; `remember` also keeps the choice for the user's next start.
     // An error says the choice holds for this run only, or (Invalid, with

@@ -191,7 +191,7 @@ OpenResult SimSerialPorts::open(int n) {
     return result;
 }
 
-std::string SimSerialPorts::describe(int n) const {
+std::string SimSerialPorts::describe(int n, const DiscoveredPorts&) const {
     if (unitPort_ == 0 || unitPort_ == n) return "COM" + std::to_string(n) + ": simulated readout";
     return "COM" + std::to_string(n) + ": simulated port, no unit attached";
 }

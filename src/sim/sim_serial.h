@@ -62,7 +62,8 @@ public:
     explicit SimSerialPorts(std::shared_ptr<SimulatedReadout> readout, int unitPort = 0);
 
     OpenResult open(int n) override;
-    std::string describe(int n) const override;
+    std::string describe(int n, const DiscoveredPorts& present) const override;
+    using SerialPorts::describe;
 
     SimulatedReadout& readout() { return *readout_; }
 

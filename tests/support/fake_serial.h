@@ -80,16 +80,21 @@ public:
     SysError assignError;          // what assign() returns (it still assigns)
 
     OpenResult open(int n) override;
-    std::string describe(int n) const override {
+    std::string describe(int n, const DiscoveredPorts&) const override {
         auto it = assigned.find(n);
         return it != assigned.end() ? it->second : "/dev/fake" + std::to_string(n);
     }
-    DiscoveredPorts discover() const override { return present; }
+    using SerialPorts::describe;
+    DiscoveredPorts discover() const override {
+        ++looks;
+        return present;
+    }
+    mutable int looks = 0;  // how many times discover() was asked
     // As the real ports do: the device present whose path or by-id name
     // COM `n` opens (a device given to COM `n` counts as present).
-    std::optional<DiscoveredPort> portFor(int n) const override {
-        const std::string path = describe(n);
-        for (const DiscoveredPort& port : present) {
+    std::optional<DiscoveredPort> portFor(int n, const DiscoveredPorts& found) const override {
+        const std::string path = describe(n, found);
+        for (const DiscoveredPort& port : found) {
             if (port.device == path || (!port.byId.empty() && port.byId == path)) return port;
         }
         if (assigned.count(n) == 0) return std::nullopt;
@@ -97,6 +102,7 @@ public:
         port.device = path;
         return port;
     }
+    using SerialPorts::portFor;
     SysError assign(int n, const std::string& device, bool remember) override {
         assigned[n] = device;
         remembered.push_back(remember);

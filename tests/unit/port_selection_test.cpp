@@ -262,6 +262,29 @@ TEST_F(PortChange, ARightClickedComButtonOffersThePortsPresent) {
     }
 }
 
+// A look at the devices present costs the system's time (sysfs, SetupAPI;
+// with a few adapters, milliseconds): the four buttons' tooltips share one,
+// as the menu and the pick from it do, rather than one look per button.
+TEST_F(PortChange, TheButtonsShareOneLookAtTheDevicesPresent) {
+    DiscoveredPort a;
+    a.device = "/dev/ttyUSB0";
+    ports.present = {a};
+    ports.devices[2] = std::make_shared<FakeDevice>();
+    start();
+    // The tooltips, and the open port's facts for the service history.
+    EXPECT_EQ(ports.looks, 2);
+    EXPECT_EQ(window.toolTips[ID_COM4], "/dev/fake4");
+
+    ports.looks = 0;
+    window.menuAnswers = {0};
+    shell.onContextMenu(ID_COM2);
+    window.pump();
+    ASSERT_EQ(shell.port().number(), 2);
+    // The menu, the new port's facts, the tooltips again.
+    EXPECT_EQ(ports.looks, 3);
+    EXPECT_EQ(window.toolTips[ID_COM2], "/dev/ttyUSB0");
+}
+
 // The pick marks the device the button leads to now, and a disabled
 // button offers nothing.
 TEST_F(PortChange, TheMenuMarksTheCurrentDeviceAndADisabledButtonHasNone) {

@@ -155,8 +155,7 @@ SysError PosixPorts::assign(int n, const std::string& device, bool remember) {
     return {};
 }
 
-std::optional<DiscoveredPort> PosixPorts::portFor(int n) const {
-    const DiscoveredPorts present = discover();
+std::optional<DiscoveredPort> PosixPorts::portFor(int n, const DiscoveredPorts& present) const {
     PortChoice choice;
     const std::string path = resolve(n, present, choice);
     for (const DiscoveredPort& port : present) {
@@ -180,9 +179,8 @@ std::string PosixPorts::devicePath(int n) const {
     return places_.builtinPrefix + std::to_string(n - 1);
 }
 
-std::string PosixPorts::describe(int n) const {
+std::string PosixPorts::describe(int n, const DiscoveredPorts& present) const {
     const std::string named = devicePath(n);
-    const DiscoveredPorts present = discover();
     PortChoice choice;
     const std::string path = resolve(n, present, choice);
     if (!path.empty()) {

@@ -70,13 +70,15 @@ public:
     OpenResult open(int n) override;
     // The device path COM `n` opens, with what is known of it, or why it
     // has none.
-    std::string describe(int n) const override;
+    std::string describe(int n, const DiscoveredPorts& present) const override;
+    using SerialPorts::describe;
     // Whether COM `n` leads to the system console, which open() refuses.
     bool isSystemConsole(int n) const override;
     // The serial devices present (sysfs), without the system console.
     DiscoveredPorts discover() const override;
     SysError assign(int n, const std::string& device, bool remember) override;
-    std::optional<DiscoveredPort> portFor(int n) const override;
+    std::optional<DiscoveredPort> portFor(int n, const DiscoveredPorts& present) const override;
+    using SerialPorts::portFor;
     // The device path COM `n` stands for, as named ("auto" stays "auto");
     // empty when it has none.
     std::string devicePath(int n) const;

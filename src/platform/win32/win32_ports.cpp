@@ -64,8 +64,7 @@ std::string Win32Ports::deviceName(int n) const {
     return OpenableDeviceName(resolve(n, discover(), choice));
 }
 
-std::string Win32Ports::describe(int n) const {
-    const DiscoveredPorts present = discover();
+std::string Win32Ports::describe(int n, const DiscoveredPorts& present) const {
     PortChoice choice;
     const std::string device = resolve(n, present, choice);
     const std::string as = named(n);
@@ -74,8 +73,7 @@ std::string Win32Ports::describe(int n) const {
     return device == as ? text : as + ": " + text;
 }
 
-std::optional<DiscoveredPort> Win32Ports::portFor(int n) const {
-    const DiscoveredPorts present = discover();
+std::optional<DiscoveredPort> Win32Ports::portFor(int n, const DiscoveredPorts& present) const {
     PortChoice choice;
     const int com = ComNumberOf(resolve(n, present, choice));
     for (const DiscoveredPort& port : present) {

@@ -37,7 +37,8 @@ public:
     OpenResult open(int n) override;
     // "COM7 (USB Serial Port (COM7), serial A50285BI)" when the system has
     // COM7; "COM7" when it does not; any other name as it is.
-    std::string describe(int n) const override;
+    std::string describe(int n, const DiscoveredPorts& present) const override;
+    using SerialPorts::describe;
     // The COM ports present now (DiscoverComPorts()).
     DiscoveredPorts discover() const override;
     // COM `n` opens `device` from now on; with `remember`, the device is
@@ -45,7 +46,8 @@ public:
     // this run stands even when keeping it fails (the error says why).
     SysError assign(int n, const std::string& device, bool remember) override;
     // COM7 as the system lists it, when COM `n` leads to COM7.
-    std::optional<DiscoveredPort> portFor(int n) const override;
+    std::optional<DiscoveredPort> portFor(int n, const DiscoveredPorts& present) const override;
+    using SerialPorts::portFor;
     // The name CreateFile opens for COM `n`.
     std::string deviceName(int n) const;
 
