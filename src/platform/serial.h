@@ -120,7 +120,6 @@ public:
         (void)n, (void)present;
         return std::nullopt;
     }
-    std::optional<DiscoveredPort> portFor(int n) const { return portFor(n, discover()); }
     // That device's path alone; empty when none.
     std::string deviceFor(int n, const DiscoveredPorts& present) const {
         const std::optional<DiscoveredPort> port = portFor(n, present);

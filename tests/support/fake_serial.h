@@ -102,7 +102,6 @@ public:
         port.device = path;
         return port;
     }
-    using SerialPorts::portFor;
     SysError assign(int n, const std::string& device, bool remember) override {
         assigned[n] = device;
         remembered.push_back(remember);

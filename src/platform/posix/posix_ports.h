@@ -78,7 +78,6 @@ public:
     DiscoveredPorts discover() const override;
     SysError assign(int n, const std::string& device, bool remember) override;
     std::optional<DiscoveredPort> portFor(int n, const DiscoveredPorts& present) const override;
-    using SerialPorts::portFor;
     // The device path COM `n` stands for, as named ("auto" stays "auto");
     // empty when it has none.
     std::string devicePath(int n) const;

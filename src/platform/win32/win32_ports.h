@@ -47,7 +47,6 @@ public:
     SysError assign(int n, const std::string& device, bool remember) override;
     // COM7 as the system lists it, when COM `n` leads to COM7.
     std::optional<DiscoveredPort> portFor(int n, const DiscoveredPorts& present) const override;
-    using SerialPorts::portFor;
     // The name CreateFile opens for COM `n`.
     std::string deviceName(int n) const;
 
